@@ -1,19 +1,18 @@
 #include "app/MainWindow.h"
 
-#include "app/Configuration.h"
 #include "app/Pictures.h"
 #include "catalog/Catalog.h"
-#include "playback/PlaybackState.h"
-#include "text/Gbk.h"
+#include "core/Configuration.h"
+#include "core/Files.h"
+#include "core/Places.h"
+#include "playback/MiniPlayerWindow.h"
 #include "ui/Controls.h"
-#include "ui/Files.h"
-#include "ui/ProgramState.h"
-#include "ui/Runtime.h"
 
 #include <QCloseEvent>
-#include <cstdio>
 #include <QMenuBar>
 #include <QMouseEvent>
+
+#include <cstdio>
 
 namespace app {
 namespace {
@@ -28,8 +27,10 @@ template <typename W> W *place(W *widget, const char *name, int left, int top, i
     return widget;
 }
 
+// Labels show their texts as they are: a title that looks like markup is never rendered as such.
 QLabel *label(QWidget *parent, const char *name, int l, int t, int w, int h, const QString &text) {
     auto *result = place(new QLabel(text, parent), name, l, t, w, h);
+    result->setTextFormat(Qt::PlainText);
     result->setFocusPolicy(Qt::NoFocus);
     return result;
 }
@@ -74,7 +75,7 @@ void embolden(QWidget *widget) {
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
+MainWindow::MainWindow(core::ProgramState &state, QWidget *parent) : QMainWindow(parent), state_(state) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("岚影迷"));
     buildControls();
@@ -86,139 +87,163 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
 MainWindow::~MainWindow() { onDestroying(); }
 
 void MainWindow::buildControls() {
-    auto *central = new QWidget(this);
-    central->setObjectName(QStringLiteral("MainWindowCentral"));
-    central->setFixedSize(kClientWidth, kClientHeight);
-    paint(central, kQuietText, kBackground);
-    setCentralWidget(central);
-    QWidget *w = central;
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("MainWindowCentral"));
+    client->setFixedSize(kClientWidth, kClientHeight);
+    paint(client, kQuietText, kBackground);
+    setCentralWidget(client);
 
-    标签12 = label(w, "标签12", 272, 61, 40, 27, QStringLiteral("集"));
-    标签11 = label(w, "标签11", 230, 61, 34, 27, QStringLiteral("n"));
-    标签11->setAlignment(Qt::AlignCenter);
-    标签10 = label(w, "标签10", 185, 61, 40, 27, QStringLiteral("更新至"));
-    组合框2 = place(new QComboBox(w), "组合框2", 93, 61, 81, 27);
-    组合框2->addItems({QStringLiteral("日语"), QStringLiteral("国语")});
-    组合框1 = place(new QComboBox(w), "组合框1", 0, 61, 97, 27);
-    组合框1->addItems({QStringLiteral("TV版"), QStringLiteral("剧场版")});
+    // Creation order is stacking order: the search area lies over the pages.
+    buildChoices(client);
+    buildTvPage(tvPage);
+    buildMoviePage(moviePage);
+    buildSearchArea(client);
+    setFocusRules();
+    applyLook();
+    connectParts();
+}
 
-    高级选择夹1 = place(new QStackedWidget(w), "高级选择夹1", -1, 88, 393, 465);
-    page0 = new QWidget;
-    page0->setObjectName(QStringLiteral("高级选择夹1_page0"));
-    page1 = new QWidget;
-    page1->setObjectName(QStringLiteral("高级选择夹1_page1"));
-    高级选择夹1->addWidget(page0);
-    高级选择夹1->addWidget(page1);
-    QWidget *p = page0;
+void MainWindow::buildChoices(QWidget *client) {
+    QWidget *w = client;
+    episodeUnit = label(w, "标签12", 272, 61, 40, 27, QStringLiteral("集"));
+    episodeCount = label(w, "标签11", 230, 61, 34, 27, QStringLiteral("n"));
+    episodeCount->setAlignment(Qt::AlignCenter);
+    updatedTo = label(w, "标签10", 185, 61, 40, 27, QStringLiteral("更新至"));
+    audioChoice = place(new ui::ComboBox(w), "组合框2", 93, 61, 81, 27);
+    audioChoice->addItems({QStringLiteral("日语"), QStringLiteral("国语")});
+    seriesChoice = place(new ui::ComboBox(w), "组合框1", 0, 61, 97, 27);
+    seriesChoice->addItems({QStringLiteral("TV版"), QStringLiteral("剧场版")});
 
-    超级列表框1 = place(new ui::EpisodeListView(p), "超级列表框1", 0, 25, 393, 315);
-    超级列表框2 = place(new ui::EpisodeListView(p), "超级列表框2", 0, 25, 393, 315);
-    超级列表框2->hide();
-    标签2 = label(p, "标签2", 0, 0, 61, 25, QStringLiteral("   集数"));
-    标签3 = label(p, "标签3", 60, 0, 333, 25, QString(28, QLatin1Char(' ')) + QStringLiteral("目录"));
-    标签8 = label(p, "标签8", 257, 1, 132, 23, QStringLiteral("搜索到 n 个结果"));
-    标签8->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    标签8->hide();
-    图片框1 = picture(p, "图片框1", 1, 25, 391, 315, ui::PictureBox::Fit::Natural);
-    图片框1->hide();
-    画板1 = picture(p, "画板1", 9, 347, 160, 90);
-    图片框2 = picture(p, "图片框2", 170, 347, 220, 90, ui::PictureBox::Fit::Natural);
-    标签4 = label(p, "标签4", 176, 349, 205, 17, QStringLiteral("名侦探岚影"));
-    标签5 = label(p, "标签5", 176, 366, 212, 37, QString());
-    标签5->setWordWrap(true);
-    图片框2->raise(); // covers 标签4 and 标签5 until an episode is chosen
-    超级按钮1 = place(new QPushButton(QStringLiteral("播放"), p), "超级按钮1", 174, 405, 92, 31);
-    超级按钮1->setToolTip(QStringLiteral("点击播放"));
-    超级按钮1->setCursor(Qt::PointingHandCursor);
-    画板5 = picture(p, "画板5", 272, 405, 31, 31);
-    画板5->hide();
-    标签7 = label(p, "标签7", 9, 439, 55, 24, QStringLiteral("预览图"));
-    进度条1 = place(new QProgressBar(p), "进度条1", 68, 445, 261, 13);
-    进度条1->setTextVisible(false);
-    进度条1->setRange(0, 1);
-    进度条1->setValue(0);
-    进度条1->setEnabled(false);
-    标签1 = label(p, "标签1", 334, 439, 54, 24, QStringLiteral("滑动预览"));
-    图片框4 = picture(p, "图片框4", 345, 40, 40, 32);
-    图片框4->hide();
-    画板3 = picture(p, "画板3", 345, 80, 16, 16);
-    画板3->hide();
-    透明标签1 = label(p, "透明标签1", 289, 24, 100, 8, QString());
-    透明标签1->setAttribute(Qt::WA_TranslucentBackground);
-    透明标签1->hide();
+    pages = place(new QStackedWidget(w), "高级选择夹1", -1, 88, 393, 465);
+    tvPage = new QWidget;
+    tvPage->setObjectName(QStringLiteral("高级选择夹1_page0"));
+    moviePage = new QWidget;
+    moviePage->setObjectName(QStringLiteral("高级选择夹1_page1"));
+    pages->addWidget(tvPage);
+    pages->addWidget(moviePage);
+}
 
-    外形框3 = shapeBox(page1, "外形框3", 1, 1, 391, 463);
-    多功能条1 = place(new QScrollBar(Qt::Vertical, 外形框3), "多功能条1", 304, 16, 24, 100);
-    外形框2 = shapeBox(外形框3, "外形框2", 1, 1, 367, 422);
-    外形框1 = shapeBox(外形框2, "外形框1", 1, 1, 342, 397);
-    外形框_边框 = shapeBox(外形框1, "外形框_边框", 8, 16, 164, 272);
-    图片框5 = picture(外形框_边框, "图片框5", 1, 1, 162, 230);
-    图片框5->hide();
-    标签9 = label(外形框_边框, "标签9", 1, 231, 162, 40, QString());
-    标签9->setAlignment(Qt::AlignCenter);
-    标签9->setWordWrap(true);
-    图片框6 = picture(外形框1, "图片框6", 176, 160, 162, 230);
-    按钮1 = place(new QPushButton(QStringLiteral("播放按钮"), 外形框1), "按钮1", 216, 80, 80, 72);
-    多功能条1->raise();
+void MainWindow::buildTvPage(QWidget *page) {
+    QWidget *p = page;
+    tvList = place(new ui::EpisodeListView(p), "超级列表框1", 0, 25, 393, 315);
+    searchResults = place(new ui::EpisodeListView(p), "超级列表框2", 0, 25, 393, 315);
+    searchResults->hide();
+    numberHeading = label(p, "标签2", 0, 0, 61, 25, QStringLiteral("   集数"));
+    titleHeading = label(p, "标签3", 60, 0, 333, 25, QString(28, QLatin1Char(' ')) + QStringLiteral("目录"));
+    resultCount = label(p, "标签8", 257, 1, 132, 23, QStringLiteral("搜索到 n 个结果"));
+    resultCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    resultCount->hide();
+    noResultPicture = picture(p, "图片框1", 1, 25, 391, 315, ui::PictureBox::Fit::Natural);
+    noResultPicture->hide();
 
-    画板2 = picture(w, "画板2", 9, 5, 128, 38);
-    图片框3 = picture(w, "图片框3", 169, 19, 15, 15);
-    外形框4 = shapeBox(w, "外形框4", 161, 12, 212, 30);
-    图片框3->raise();
-    编辑框1 = place(new QLineEdit(QStringLiteral("查找"), 外形框4), "编辑框1", 31, 2, 152, 24);
-    ui::setTextColor(编辑框1, ui::kPlaceholderColor);
-    画板4 = picture(外形框4, "画板4", 193, 9, 12, 12);
-    画板4->hide();
-    画板4->setCursor(Qt::PointingHandCursor);
+    thumbnail = picture(p, "画板1", 9, 347, 160, 90);
+    detailBanner = picture(p, "图片框2", 170, 347, 220, 90, ui::PictureBox::Fit::Natural);
+    episodeHeading = label(p, "标签4", 176, 349, 205, 17, QStringLiteral("名侦探岚影"));
+    episodeTitle = label(p, "标签5", 176, 366, 212, 37, QString());
+    episodeTitle->setWordWrap(true);
+    detailBanner->raise(); // covers the heading and title until an episode is chosen
+    playButton = place(new QPushButton(QStringLiteral("播放"), p), "超级按钮1", 174, 405, 92, 31);
+    playButton->setToolTip(QStringLiteral("点击播放"));
+    playButton->setCursor(Qt::PointingHandCursor);
+    playPicture = picture(p, "画板5", 272, 405, 31, 31);
+    playPicture->hide();
 
+    previewTime = label(p, "标签7", 9, 439, 55, 24, QStringLiteral("预览图"));
+    previewBar = place(new QProgressBar(p), "进度条1", 68, 445, 261, 13);
+    previewBar->setTextVisible(false);
+    previewBar->setRange(0, 1);
+    previewBar->setValue(0);
+    previewBar->setEnabled(false);
+    previewState = label(p, "标签1", 334, 439, 54, 24, QStringLiteral("滑动预览"));
+    previewFrame = picture(p, "图片框4", 345, 40, 40, 32);
+    previewFrame->hide();
+    previewPicture = picture(p, "画板3", 345, 80, 16, 16);
+    previewPicture->hide();
+    previewPointer = label(p, "透明标签1", 289, 24, 100, 8, QString());
+    previewPointer->setAttribute(Qt::WA_TranslucentBackground);
+    previewPointer->hide();
+}
+
+void MainWindow::buildMoviePage(QWidget *page) {
+    movieFrame = shapeBox(page, "外形框3", 1, 1, 391, 463);
+    posterScrollBar = place(new QScrollBar(Qt::Vertical, movieFrame), "多功能条1", 304, 16, 24, 100);
+    posterViewport = shapeBox(movieFrame, "外形框2", 1, 1, 367, 422);
+    posterSheet = shapeBox(posterViewport, "外形框1", 1, 1, 342, 397);
+    posterTemplate = shapeBox(posterSheet, "外形框_边框", 8, 16, 164, 272);
+    posterTemplatePicture = picture(posterTemplate, "图片框5", 1, 1, 162, 230);
+    posterTemplatePicture->hide();
+    posterTemplateCaption = label(posterTemplate, "标签9", 1, 231, 162, 40, QString());
+    posterTemplateCaption->setAlignment(Qt::AlignCenter);
+    posterTemplateCaption->setWordWrap(true);
+    hoverOverlay = picture(posterSheet, "图片框6", 176, 160, 162, 230);
+    hoverPlayButton = place(new QPushButton(QStringLiteral("播放按钮"), posterSheet), "按钮1", 216, 80, 80, 72);
+    posterScrollBar->raise();
+}
+
+void MainWindow::buildSearchArea(QWidget *client) {
+    QWidget *w = client;
+    logo = picture(w, "画板2", 9, 5, 128, 38);
+    magnifier = picture(w, "图片框3", 169, 19, 15, 15);
+    searchBox = shapeBox(w, "外形框4", 161, 12, 212, 30);
+    magnifier->raise();
+    searchField = place(new QLineEdit(QStringLiteral("查找"), searchBox), "编辑框1", 31, 2, 152, 24);
+    ui::setTextColor(searchField, ui::kPlaceholderColor);
+    clearCross = picture(searchBox, "画板4", 193, 9, 12, 12);
+    clearCross->hide();
+    clearCross->setCursor(Qt::PointingHandCursor);
+}
+
+void MainWindow::setFocusRules() {
     // The magnifier takes the keyboard focus away from the search field.
-    图片框3->setFocusPolicy(Qt::ClickFocus);
-    for (QWidget *focusable : std::initializer_list<QWidget *>{超级列表框1, 超级列表框2, 组合框1, 组合框2, 编辑框1,
-                                                              超级按钮1, 按钮1, 多功能条1})
+    magnifier->setFocusPolicy(Qt::ClickFocus);
+    for (QWidget *focusable : std::initializer_list<QWidget *>{tvList, searchResults, seriesChoice, audioChoice,
+                                                              searchField, playButton, hoverPlayButton, posterScrollBar})
         focusable->setFocusPolicy(Qt::StrongFocus);
     for (QLabel *l : findChildren<QLabel *>())
         l->setFocusPolicy(Qt::NoFocus);
-    标签7->setFocusPolicy(Qt::ClickFocus); // receives the focus when a combo box list closes
+    previewTime->setFocusPolicy(Qt::ClickFocus); // receives the focus when a combo box list closes
+}
 
-    applyLook();
-
-    episodeList_ = new ui::EpisodeList({超级列表框1, 超级列表框2, 编辑框1, 标签8, 图片框1, 画板4, 组合框1, 组合框2,
-                                        标签11, 高级选择夹1, 图片框3, 标签7},
-                                       this);
-    posterWall_ = new ui::PosterWall({外形框3, 多功能条1, 外形框2, 外形框1, 外形框_边框, 图片框5, 标签9, 图片框6, 按钮1}, this);
-    slidePreview_ = new ui::SlidePreview({进度条1, 标签1, 标签7, 图片框4, 画板3, 透明标签1, w}, this);
-    episodeDetails_ = new ui::EpisodeDetails({组合框2, 图片框2, 标签4, 标签5, 画板1, 进度条1, 标签7, 标签1},
-                                             pictureBytes("no_preview.jpg"), slidePreview_, this);
-    for (ui::EpisodeListView *list : {超级列表框1, 超级列表框2})
+void MainWindow::connectParts() {
+    episodeList_ = new ui::EpisodeList({tvList, searchResults, searchField, resultCount, noResultPicture, clearCross,
+                                        seriesChoice, audioChoice, episodeCount, pages, magnifier, previewTime},
+                                       state_, this);
+    posterWall_ = new ui::PosterWall({movieFrame, posterScrollBar, posterViewport, posterSheet, posterTemplate,
+                                      posterTemplatePicture, posterTemplateCaption, hoverOverlay, hoverPlayButton},
+                                     state_, this);
+    slidePreview_ = new ui::SlidePreview(
+        {previewBar, previewState, previewTime, previewFrame, previewPicture, previewPointer, centralWidget()}, state_,
+        this);
+    episodeDetails_ = new ui::EpisodeDetails(
+        {audioChoice, detailBanner, episodeHeading, episodeTitle, thumbnail, previewBar, previewTime, previewState},
+        state_, pictureBytes("no_preview.jpg"), slidePreview_, this);
+    for (ui::EpisodeListView *list : {tvList, searchResults})
         connect(list, &ui::EpisodeListView::rowClicked, episodeDetails_, [this, list] { episodeDetails_->onRowClicked(list); });
-    // The play buttons and the mini player take the clicked episode's ids from playback's copy.
-    connect(episodeDetails_, &ui::EpisodeDetails::episodeIdsSelected, this,
-            [](const std::vector<std::string> &ids) { playback::setSelectedIds(ids); });
-    listPlayRequest_ = new playback::ListPlayRequest({超级按钮1, 标签4, 标签5}, this);
+    listPlayRequest_ = new playback::ListPlayRequest(playButton, state_, this);
 }
 
 void MainWindow::applyLook() {
-    for (QLabel *l : {标签10, 标签12, 标签7, 标签1, 标签5})
+    for (QLabel *l : {updatedTo, episodeUnit, previewTime, previewState, episodeTitle})
         paint(l, kQuietText);
-    paint(标签11, QColor(0xe2, 0x56, 0x2b));
-    embolden(标签11);
-    for (QLabel *l : {标签2, 标签3})
+    paint(episodeCount, QColor(0xe2, 0x56, 0x2b));
+    embolden(episodeCount);
+    for (QLabel *l : {numberHeading, titleHeading})
         paint(l, kQuietText, kHeading);
-    paint(标签8, kAccent);
+    paint(resultCount, kAccent);
     // Picture boxes are opaque: the banner hides the detail labels beneath it.
-    for (QWidget *box : {static_cast<QWidget *>(图片框2), static_cast<QWidget *>(图片框1)})
+    for (QWidget *box : {static_cast<QWidget *>(detailBanner), static_cast<QWidget *>(noResultPicture)})
         paint(box, kQuietText, kBackground);
-    paint(标签4, QColor(0x1f, 0x2d, 0x3d));
-    embolden(标签4);
-    for (QFrame *f : {外形框3, 外形框2, 外形框1})
+    paint(episodeHeading, QColor(0x1f, 0x2d, 0x3d));
+    embolden(episodeHeading);
+    for (QFrame *f : {movieFrame, posterViewport, posterSheet})
         paint(f, kQuietText, kPanel);
-    paint(标签9, kQuietText);
-    外形框4->setStyleSheet(QStringLiteral("QFrame#外形框4 { border: 1px solid #c9d3df; border-radius: 4px; background: white; }"));
-    编辑框1->setFrame(false);
-    超级按钮1->setStyleSheet(QStringLiteral(
+    paint(posterTemplateCaption, kQuietText);
+    searchBox->setStyleSheet(QStringLiteral("QFrame#外形框4 { border: 1px solid #c9d3df; border-radius: 4px; background: white; }"));
+    searchField->setFrame(false);
+    playButton->setStyleSheet(QStringLiteral(
         "QPushButton { background: #3d8ee0; color: white; border: none; border-radius: 4px; font-size: 11pt; }"
         "QPushButton:hover { background: #5aa2ea; } QPushButton:pressed { background: #2f77c2; }"));
-    进度条1->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid #c9d3df; border-radius: 3px; background: #eef2f7; }"
+    previewBar->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid #c9d3df; border-radius: 3px; background: #eef2f7; }"
                                            "QProgressBar::chunk { background: #3d8ee0; }"));
 }
 
@@ -238,33 +263,33 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::onCreated() {
-    const std::string runDir = ui::runDirectory();
-    const std::string separator(ui::pathSeparator());
+    const std::string runDir = core::runDirectory();
+    const std::string separator(core::pathSeparator());
 
     // A new program file left behind by a self-update.
-    ui::deleteFile(runDir + separator + std::string(kDownloadedProgramFileName));
-    ui::playerPagePath.set(runDir + separator + std::string(kPlayerPageFileName));
+    core::deleteFile(runDir + separator + std::string(core::kDownloadedProgramFileName));
+    state_.playerPagePath = runDir + separator + std::string(core::kPlayerPageFileName);
 
-    画板2->setBackgroundPicture(pictureBytes("logo.png"));
-    画板1->setBackgroundPicture(pictureBytes("no_preview.jpg"));
-    画板4->setBackgroundPicture(pictureBytes("cross_light.png"));
-    画板5->setBackgroundPicture(pictureBytes("picture128.png"));
-    图片框1->setBackgroundPicture(pictureBytes("no_result.png"));
-    图片框2->setBackgroundPicture(pictureBytes("banner_logo.png"));
-    图片框3->setBackgroundPicture(pictureBytes("magnifier.png"));
+    logo->setBackgroundPicture(pictureBytes("logo.png"));
+    thumbnail->setBackgroundPicture(pictureBytes("no_preview.jpg"));
+    clearCross->setBackgroundPicture(pictureBytes("cross_light.png"));
+    playPicture->setBackgroundPicture(pictureBytes("picture128.png"));
+    noResultPicture->setBackgroundPicture(pictureBytes("no_result.png"));
+    detailBanner->setBackgroundPicture(pictureBytes("banner_logo.png"));
+    magnifier->setBackgroundPicture(pictureBytes("magnifier.png"));
 
     catalog::buildTables();
-    catalog::currentSeries.set(text::gbk(catalog::kSeriesTv));
-    catalog::currentAudio.set(text::gbk(catalog::kAudioJapanese));
-    组合框1->setCurrentIndex(0);
-    组合框2->setCurrentIndex(0);
+    state_.series = core::Series::Tv;
+    state_.audio = core::Audio::Japanese;
+    seriesChoice->setCurrentIndex(0);
+    audioChoice->setCurrentIndex(0);
 
-    画板3->setParent(图片框4);
-    画板3->hide();
+    previewPicture->setParent(previewFrame);
+    previewPicture->hide();
     setFocus(Qt::OtherFocusReason);
 
     layOutPosterPage();
-    标签9->setText(ui::toQString(catalog::tables()[catalog::TableId::MovieTitles].value(1)));
+    posterTemplateCaption->setText(ui::toQString(catalog::tables()[catalog::TableId::MovieTitles].value(1)));
     posterWall_->build(
         [](int n) {
             char name[32];
@@ -273,20 +298,20 @@ void MainWindow::onCreated() {
         },
         [](int n) { return catalog::tables()[catalog::TableId::MovieTitles].value(n); });
 
-    const std::string documents = ui::documentsFolder();
-    ui::configPath.set(documents.empty() ? std::string() : documents + std::string(kConfigFileName));
-    ui::localVersion.set(loadLocalVersion(ui::configPath.get()));
+    const std::string documents = core::documentsFolder();
+    state_.configPath = documents.empty() ? std::string() : documents + std::string(core::kConfigFileName);
+    state_.localVersion = core::loadLocalVersion(state_.configPath);
 
-    mergeNewlyAiredFile(documents.empty() ? std::string() : documents + std::string(catalog::kNewlyAiredFileName));
-    标签11->setText(QString::number(catalog::tables()[catalog::TableId::JapaneseTitles].rowCount()));
+    core::mergeNewlyAiredFile(documents.empty() ? std::string() : documents + std::string(core::kNewlyAiredFileName));
+    episodeCount->setText(QString::number(catalog::tables()[catalog::TableId::JapaneseTitles].rowCount()));
 
     episodeList_->startFillOrFilterJob();
 }
 
 void MainWindow::layOutPosterPage() {
-    多功能条1->setGeometry(外形框3->width() - 多功能条1->width() + 5, 0, 多功能条1->width(), 外形框3->height());
-    外形框2->setGeometry(1, 1, 外形框3->width() - 多功能条1->width(), 外形框3->height() - 2);
-    外形框1->setGeometry(1, 1, 外形框2->width() - 2, 外形框2->height() - 2);
+    posterScrollBar->setGeometry(movieFrame->width() - posterScrollBar->width() + 5, 0, posterScrollBar->width(), movieFrame->height());
+    posterViewport->setGeometry(1, 1, movieFrame->width() - posterScrollBar->width(), movieFrame->height() - 2);
+    posterSheet->setGeometry(1, 1, posterViewport->width() - 2, posterViewport->height() - 2);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {
@@ -297,7 +322,7 @@ void MainWindow::closeEvent(QCloseEvent *event) {
 
 void MainWindow::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton)
-        图片框3->setFocus(Qt::OtherFocusReason);
+        magnifier->setFocus(Qt::OtherFocusReason);
     QMainWindow::mouseReleaseEvent(event);
 }
 
@@ -306,9 +331,8 @@ void MainWindow::onDestroying() {
         return;
     destroyed_ = true;
     playback::closeMiniPlayer();
-    const std::string page = ui::playerPagePath.get();
-    if (ui::fileExists(page))
-        ui::deleteFile(page);
+    if (core::fileExists(state_.playerPagePath))
+        core::deleteFile(state_.playerPagePath);
 }
 
 } // namespace app

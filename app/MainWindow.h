@@ -2,16 +2,18 @@
 // The main window: the series and audio choice, the episode count, the TV page with its episode
 // lists, search field, thumbnail and preview bar, and the movie page with its poster wall.
 //
-// Controls keep their form names, as member names and as object names, so a control is found by
-// the same name in the code and in a running program.
+// Controls keep their form names as object names (the comment beside each member), so a running
+// program's controls are found by the same names.
 
+#include "core/ProgramState.h"
+#include "playback/PlayRequest.h"
+#include "ui/ComboBox.h"
 #include "ui/EpisodeDetails.h"
 #include "ui/EpisodeList.h"
 #include "ui/EpisodeListView.h"
 #include "ui/PictureBox.h"
 #include "ui/PosterWall.h"
 #include "ui/SlidePreview.h"
-#include "playback/PlayRequest.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -23,48 +25,69 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 
-#include <string>
-
 namespace app {
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    // The window works on `state`, which outlives it.
+    explicit MainWindow(core::ProgramState &state, QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    core::ProgramState &state() const { return state_; }
     ui::EpisodeList *episodeList() const { return episodeList_; }
     ui::PosterWall *posterWall() const { return posterWall_; }
     ui::EpisodeDetails *episodeDetails() const { return episodeDetails_; }
     ui::SlidePreview *slidePreview() const { return slidePreview_; }
 
-    // The window's controls, by their form names.
-    QLabel *标签12, *标签11, *标签10;
-    QComboBox *组合框2, *组合框1;
-    QStackedWidget *高级选择夹1;
-    QWidget *page0, *page1;
-    ui::EpisodeListView *超级列表框1, *超级列表框2;
-    QLabel *标签2, *标签3, *标签8;
-    ui::PictureBox *图片框1, *画板1, *图片框2;
-    QLabel *标签4, *标签5;
-    QPushButton *超级按钮1;
-    ui::PictureBox *画板5;
-    QLabel *标签7;
-    QProgressBar *进度条1;
-    QLabel *标签1;
-    ui::PictureBox *图片框4, *画板3;
-    QLabel *透明标签1;
-    QFrame *外形框3;
-    QScrollBar *多功能条1;
-    QFrame *外形框2, *外形框1, *外形框_边框;
-    ui::PictureBox *图片框5;
-    QLabel *标签9;
-    ui::PictureBox *图片框6;
-    QPushButton *按钮1;
-    ui::PictureBox *画板2, *图片框3;
-    QFrame *外形框4;
-    QLineEdit *编辑框1;
-    ui::PictureBox *画板4;
+    // Above the pages.
+    ui::PictureBox *logo;           // 画板2
+    QFrame *searchBox;              // 外形框4: frames the search field
+    ui::PictureBox *magnifier;      // 图片框3
+    QLineEdit *searchField;         // 编辑框1
+    ui::PictureBox *clearCross;     // 画板4
+    ui::ComboBox *seriesChoice;     // 组合框1: "TV版", "剧场版"
+    ui::ComboBox *audioChoice;      // 组合框2: "日语", "国语"
+    QLabel *updatedTo;              // 标签10 "更新至"
+    QLabel *episodeCount;           // 标签11
+    QLabel *episodeUnit;            // 标签12 "集"
+    QStackedWidget *pages;          // 高级选择夹1: page 0 the TV series, page 1 the movies
+    QWidget *tvPage, *moviePage;
+
+    // The TV page: lists and search.
+    QLabel *numberHeading;          // 标签2
+    QLabel *titleHeading;           // 标签3
+    ui::EpisodeListView *tvList;    // 超级列表框1: the episodes of the audio shown
+    ui::EpisodeListView *searchResults; // 超级列表框2: the rows the search text finds
+    QLabel *resultCount;            // 标签8 "搜索到 n 个结果"
+    ui::PictureBox *noResultPicture; // 图片框1
+
+    // The TV page: the chosen episode.
+    ui::PictureBox *thumbnail;      // 画板1
+    ui::PictureBox *detailBanner;   // 图片框2: covers the details until the first click
+    QLabel *episodeHeading;         // 标签4 "名侦探岚影  第n集"
+    QLabel *episodeTitle;           // 标签5
+    QPushButton *playButton;        // 超级按钮1 "播放"
+    ui::PictureBox *playPicture;    // 画板5
+
+    // The TV page: the slide preview.
+    QLabel *previewTime;            // 标签7
+    QProgressBar *previewBar;       // 进度条1
+    QLabel *previewState;           // 标签1
+    ui::PictureBox *previewFrame;   // 图片框4
+    ui::PictureBox *previewPicture; // 画板3, inside the frame
+    QLabel *previewPointer;         // 透明标签1
+
+    // The movie page: the poster wall.
+    QFrame *movieFrame;             // 外形框3
+    QScrollBar *posterScrollBar;    // 多功能条1
+    QFrame *posterViewport;         // 外形框2
+    QFrame *posterSheet;            // 外形框1: the wall the posters lie on
+    QFrame *posterTemplate;         // 外形框_边框: the frame every poster is copied from
+    ui::PictureBox *posterTemplatePicture; // 图片框5
+    QLabel *posterTemplateCaption;  // 标签9
+    ui::PictureBox *hoverOverlay;   // 图片框6: laid over the poster under the mouse
+    QPushButton *hoverPlayButton;   // 按钮1
 
 signals:
     // The window is about to be destroyed: secondary windows close on it.
@@ -76,12 +99,19 @@ protected:
 
 private:
     void buildControls();
+    void buildChoices(QWidget *client);
+    void buildTvPage(QWidget *page);
+    void buildMoviePage(QWidget *page);
+    void buildSearchArea(QWidget *client);
+    void setFocusRules();
+    void connectParts();
     void buildMenus();
     void applyLook();
     void onCreated();
     void layOutPosterPage();
     void onDestroying();
 
+    core::ProgramState &state_;
     ui::EpisodeList *episodeList_ = nullptr;
     ui::PosterWall *posterWall_ = nullptr;
     ui::SlidePreview *slidePreview_ = nullptr;

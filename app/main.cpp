@@ -1,14 +1,17 @@
 // 岚影迷: the program entry.
 
 #include "app/MainWindow.h"
+#include "core/ProgramState.h"
+#include "core/Threads.h"
+#include "imaging/ImageOps.h"
 #include "net/Control.h"
 #include "net/Services.h"
 #include "ui/Controls.h"
-#include "ui/Runtime.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,20 +74,26 @@ int main(int argc, char *argv[]) {
     QApplication::setFont(ui::programFont());
     net::installDemoRoutes();
 
+    // The program's state outlives the main window, which works on it.
+    core::ProgramState state;
     QPointer<QWidget> mainWindow;
 #ifndef _WIN32
     closeOnEndSignals(&mainWindow);
 #endif
-    auto *window = new app::MainWindow;
+    auto *window = new app::MainWindow(state);
     mainWindow = window;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
+    // The image library loads its codecs once the window is up, so the first paint never waits
+    // for them and the first thumbnail or preview finds them ready.
+    QTimer::singleShot(0, qApp, [] { imaging::startImageLibrary(); });
     const int code = application.exec();
 
     // Workers still running get a moment to finish: their transfers end at once, and one stuck
-    // anyway must not keep the program alive or run into objects being torn down.
+    // anyway must not keep the program alive or run into objects being torn down. Every worker
+    // that ended is joined here, before the application object goes.
     net::abortAllTransfers();
-    if (!ui::beginShutdown()) {
+    if (!core::beginShutdown()) {
         std::fflush(nullptr);
         std::_Exit(code);
     }

@@ -25,9 +25,6 @@ Catalog g_catalog;
 
 } // namespace
 
-text::SharedText currentSeries;
-text::SharedText currentAudio;
-
 std::string_view tableName(TableId id) { return kNames[static_cast<size_t>(id)]; }
 
 std::string_view compiledList(TableId id) {

@@ -1,11 +1,8 @@
 #pragma once
-// The compiled-in catalogue of every TV episode (two audios) and movie, and the globals that say
-// which part of it the main window shows.
+// The compiled-in catalogue of every TV episode (two audios) and movie.
 //
 // Tables are built once on the GUI thread during start-up, extended by the newly aired episodes
 // file, and only read afterwards (workers included), so reading needs no lock.
-
-#include "text/SharedText.h"
 
 #include <array>
 #include <string>
@@ -63,16 +60,5 @@ void buildTables();
 // CR LF separated) to japaneseTitles and japaneseSohuIds. Lines with fewer than three fields are
 // skipped. Answers the number of episodes merged.
 int mergeNewlyAired(std::string_view fileText);
-
-// "岚影迷_最新集数.txt", the file in the documents folder that lists the newly aired episodes.
-inline constexpr std::string_view kNewlyAiredFileName = "岚影迷_最新集数.txt";
-
-// What the main window shows: currentSeries is "TV版" or "剧场版", currentAudio "日语" or "国语".
-inline constexpr std::string_view kSeriesTv = "TV版";
-inline constexpr std::string_view kSeriesMovies = "剧场版";
-inline constexpr std::string_view kAudioJapanese = "日语";
-inline constexpr std::string_view kAudioMandarin = "国语";
-extern text::SharedText currentSeries;
-extern text::SharedText currentAudio;
 
 } // namespace catalog

@@ -1,14 +1,13 @@
 #include "playback/MiniPlayerWindow.h"
 
-#include "playback/Browser.h"
-
 #include "catalog/Catalog.h"
-#include "playback/PlaybackState.h"
-#include "playback/PlayerPage.h"
+#include "core/PlayerPage.h"
+#include "playback/Browser.h"
+#include "playback/SystemBrowser.h"
 #include "text/Gbk.h"
+#include "ui/ComboBox.h"
 #include "ui/Controls.h"
-#include "ui/ProgramState.h"
-#include "ui/Runtime.h"
+#include "ui/MessageBox.h"
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -19,16 +18,6 @@ namespace playback {
 namespace {
 
 constexpr int kWatchPeriodMs = 100;
-
-// A combo box that hands the keyboard focus back to its window when its list closes.
-class FocusReturningComboBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    void hidePopup() override {
-        QComboBox::hidePopup();
-        window()->setFocus(Qt::OtherFocusReason);
-    }
-};
 
 template <typename W> W *place(W *widget, const char *name, int left, int top, int width, int height) {
     widget->setObjectName(QString::fromUtf8(name));
@@ -47,44 +36,68 @@ QPushButton *stepButton(QWidget *parent, const char *name, const QString &word, 
     return button;
 }
 
-bool isTv() { return catalog::currentSeries.equals(text::gbk(catalog::kSeriesTv)); }
-bool isMovies() { return catalog::currentSeries.equals(text::gbk(catalog::kSeriesMovies)); }
-bool isJapanese() { return catalog::currentAudio.equals(text::gbk(catalog::kAudioJapanese)); }
+QPointer<MiniPlayerWindow> g_miniPlayer;
 
 } // namespace
 
-MiniPlayerWindow::MiniPlayerWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
+MiniPlayerWindow *miniPlayer() { return g_miniPlayer; }
+
+void openMiniPlayer(core::ProgramState &state) {
+    state.miniPlayerFilled = false;
+    if (!g_miniPlayer) {
+        g_miniPlayer = new MiniPlayerWindow(state);
+        g_miniPlayer->setAttribute(Qt::WA_DeleteOnClose);
+        g_miniPlayer->show();
+    }
+    if (g_miniPlayer->isMinimized())
+        g_miniPlayer->showNormal();
+    g_miniPlayer->raise();
+    g_miniPlayer->activateWindow();
+    // The fill belongs to the activation; a window manager may refuse to activate the window or
+    // activate it later, and the episode must play all the same. A later activation finds the
+    // window filled and does nothing.
+    g_miniPlayer->fillIfNeeded();
+}
+
+void closeMiniPlayer() { delete g_miniPlayer.data(); }
+
+MiniPlayerWindow::MiniPlayerWindow(core::ProgramState &state, QWidget *parent)
+    : QWidget(parent, Qt::Window), state_(state) {
     setObjectName(QStringLiteral("MiniPlayerWindow"));
     setWindowTitle(QStringLiteral("mini播放器"));
     setMouseTracking(true);
 
     // The strip frame lies below the controls that overlap it.
-    外形框1 = place(new QFrame(this), "外形框1", 0, 408, 120, 100);
-    外形框1->setFrameShape(QFrame::NoFrame);
-    外形框1->setAutoFillBackground(true);
+    controlStrip = place(new QFrame(this), "外形框1", 0, 408, 120, 100);
+    controlStrip->setFrameShape(QFrame::NoFrame);
+    controlStrip->setAutoFillBackground(true);
 
     // The browser module is loaded here, the first time the mini player opens.
-    QWidget *browser = createBrowser(this);
-    超文本浏览框1 = place(browser ? browser : new QWidget(this), "超文本浏览框1", 0, 0, 744, 377);
+    QWidget *view = createBrowser(this);
+    browser = place(view ? view : new QWidget(this), "超文本浏览框1", 0, 0, 744, 377);
     // The browser paints every pixel itself: nothing erases its background first.
-    超文本浏览框1->setAttribute(Qt::WA_OpaquePaintEvent);
+    browser->setAttribute(Qt::WA_OpaquePaintEvent);
 
-    超级按钮1 = stepButton(this, "超级按钮1", QStringLiteral("上一集"), 8);
-    超级按钮2 = stepButton(this, "超级按钮2", QStringLiteral("下一集"), 96);
-    组合框1 = place(new FocusReturningComboBox(this), "组合框1", 200, 370, 376, 28);
-    标签1 = place(new QLabel(QStringLiteral("切换："), this), "标签1", 536, 432, 56, 24);
-    组合框2 = place(new FocusReturningComboBox(this), "组合框2", 592, 432, 100, 23);
-    组合框2->addItems({QStringLiteral("搜狐"), QStringLiteral("乐视"), QStringLiteral("爱奇艺")});
-    选择框1 = place(new QCheckBox(QStringLiteral("置顶"), this), "选择框1", 704, 432, 56, 24);
-    时钟1 = new QTimer(this);
-    时钟1->setObjectName(QStringLiteral("时钟1"));
+    previousButton = stepButton(this, "超级按钮1", QStringLiteral("上一集"), 8);
+    nextButton = stepButton(this, "超级按钮2", QStringLiteral("下一集"), 96);
+    episodeChoice = place(new ui::ComboBox(this), "组合框1", 200, 370, 376, 28);
+    switchLabel = place(new QLabel(QStringLiteral("切换："), this), "标签1", 536, 432, 56, 24);
+    siteChoice = place(new ui::ComboBox(this), "组合框2", 592, 432, 100, 23);
+    siteChoice->addItems({QStringLiteral("搜狐"), QStringLiteral("乐视"), QStringLiteral("爱奇艺")});
+    stayOnTop = place(new QCheckBox(QStringLiteral("置顶"), this), "选择框1", 704, 432, 56, 24);
+    flashWatch = new QTimer(this);
+    flashWatch->setObjectName(QStringLiteral("时钟1"));
 
-    connect(组合框1, &QComboBox::activated, this, [this] { onEpisodeChosen(); });
-    connect(组合框2, &QComboBox::activated, this, [this] { onSiteChosen(); });
-    connect(超级按钮1, &QPushButton::clicked, this, [this] { onPreviousClicked(); });
-    connect(超级按钮2, &QPushButton::clicked, this, [this] { onNextClicked(); });
-    connect(选择框1, &QCheckBox::clicked, this, [this] { onOnTopClicked(); });
-    connect(时钟1, &QTimer::timeout, this, [this] { onWatchTick(); });
+    connect(episodeChoice, &QComboBox::activated, this, [this] { onEpisodeChosen(); });
+    // Closing either list hands the keyboard focus back to the window.
+    for (auto *list : {episodeChoice, siteChoice})
+        connect(list, &ui::ComboBox::listClosed, this,
+                [this] { setFocus(Qt::OtherFocusReason); });
+    connect(siteChoice, &QComboBox::activated, this, [this] { onSiteChosen(); });
+    connect(previousButton, &QPushButton::clicked, this, [this] { onPreviousClicked(); });
+    connect(nextButton, &QPushButton::clicked, this, [this] { onNextClicked(); });
+    connect(stayOnTop, &QCheckBox::clicked, this, [this] { onOnTopClicked(); });
+    connect(flashWatch, &QTimer::timeout, this, [this] { onWatchTick(); });
 
     setMinimumSize(kMinWidth, kMinHeight);
     setMaximumSize(kMaxWidth, kMaxHeight);
@@ -97,16 +110,16 @@ MiniPlayerWindow::~MiniPlayerWindow() { releaseFlashWindow(); }
 
 void MiniPlayerWindow::layOut() {
     const int w = width(), h = height();
-    超文本浏览框1->setGeometry(-2, -2, w + 4, h - 80);
-    const QRect browser = 超文本浏览框1->geometry();
-    外形框1->setGeometry(browser.left(), browser.top() + browser.height(), browser.width(), 15);
-    const int strip = 外形框1->y();
-    超级按钮1->move(15, strip + 1);
-    超级按钮2->move(超级按钮1->x() + 超级按钮1->width() + 15, strip + 1);
-    组合框1->setGeometry(超级按钮2->x() + 超级按钮2->width() + 25, strip + 3, w - 450, 组合框1->height());
-    标签1->move(组合框1->x() + 组合框1->width() + 3, strip + 5);
-    组合框2->move(标签1->x() + 标签1->width() + 3, strip + 3);
-    选择框1->move(组合框2->x() + 组合框2->width() + 7, strip + 7);
+    browser->setGeometry(-2, -2, w + 4, h - 80);
+    const QRect page = browser->geometry();
+    controlStrip->setGeometry(page.left(), page.top() + page.height(), page.width(), 15);
+    const int strip = controlStrip->y();
+    previousButton->move(15, strip + 1);
+    nextButton->move(previousButton->x() + previousButton->width() + 15, strip + 1);
+    episodeChoice->setGeometry(nextButton->x() + nextButton->width() + 25, strip + 3, w - 450, episodeChoice->height());
+    switchLabel->move(episodeChoice->x() + episodeChoice->width() + 3, strip + 5);
+    siteChoice->move(switchLabel->x() + switchLabel->width() + 3, strip + 3);
+    stayOnTop->move(siteChoice->x() + siteChoice->width() + 7, strip + 7);
 }
 
 void MiniPlayerWindow::resizeEvent(QResizeEvent *event) {
@@ -129,156 +142,134 @@ void MiniPlayerWindow::mouseMoveEvent(QMouseEvent *event) {
 }
 
 void MiniPlayerWindow::fillIfNeeded() {
-    if (miniPlayerFilled.exchange(true))
+    if (std::exchange(state_.miniPlayerFilled, true))
         return;
-    setWindowTitle(ui::toQString(playingCaption.get()));
+    core::NowPlaying &playing = state_.playing;
+    setWindowTitle(ui::toQString(playing.caption));
 
-    组合框2->clear();
-    std::string id;
-    if (isTv() && isJapanese()) {
-        currentSite.set(siteSohu());
-        if (selectedId(1, &id))
-            currentPlayId.set(id);
-        组合框2->addItem(ui::toQString(siteSohu()));
-        组合框2->setCurrentIndex(0);
-    } else if (isTv()) {
-        for (const std::string &site : {siteSohu(), siteLetv(), siteIqiyi()})
-            组合框2->addItem(ui::toQString(site));
-        const std::string site = currentSite.get();
-        int index = 0;
-        if (site == siteLetv())
-            index = 1;
-        else if (site == siteIqiyi())
-            index = 2;
-        else if (site != siteSohu())
-            currentSite.set(siteSohu());
-        if (selectedId(index + 1, &id))
-            currentPlayId.set(id);
-        组合框2->setCurrentIndex(index);
-    } else if (isMovies()) {
-        组合框2->addItem(ui::toQString(siteLetv()));
-        currentSite.set(siteLetv());
-        const catalog::Table &videoIds = catalog::tables()[catalog::TableId::MovieVideoIds];
-        const int n = currentEpisode.load();
-        if (n >= 1 && n <= videoIds.rowCount())
-            currentPlayId.set(videoIds.value(n));
-        组合框2->setCurrentIndex(0);
-    }
+    core::choosePlaySite(playing, state_.series, state_.audio);
+    siteChoice->clear();
+    const std::vector<core::Site> sites = core::sitesFor(state_.series, state_.audio);
+    for (core::Site site : sites)
+        siteChoice->addItem(ui::toQString(core::siteName(site)), static_cast<int>(site));
+    siteChoice->setCurrentIndex(siteChoice->findData(static_cast<int>(*playing.site)));
 
     showPlayerPage();
 
     fillEpisodeCombo();
-    组合框1->setCurrentIndex(currentEpisode.load() - 1);
+    episodeChoice->setCurrentIndex(playing.episode - 1);
 
     openMarkedEpisode();
 }
 
 void MiniPlayerWindow::fillEpisodeCombo() {
-    catalog::TableId titles;
-    if (isTv())
-        titles = isJapanese() ? catalog::TableId::JapaneseTitles : catalog::TableId::MandarinTitles;
-    else if (isMovies())
-        titles = catalog::TableId::MovieTitles;
-    else {
-        组合框1->clear();
-        comboSource_ = -1;
-        return;
-    }
+    catalog::TableId titles = catalog::TableId::MovieTitles;
+    if (state_.series == core::Series::Tv)
+        titles = state_.audio == core::Audio::Japanese ? catalog::TableId::JapaneseTitles
+                                                      : catalog::TableId::MandarinTitles;
     const catalog::Table &table = catalog::tables()[titles];
     // The tables do not change after start-up: a list already built from the same table is
     // the list a rebuild would give, and rebuilding hundreds of items costs a noticeable pause.
     const int source = static_cast<int>(titles);
-    if (comboSource_ == source && 组合框1->count() == table.rowCount())
+    if (comboSource_ == source && episodeChoice->count() == table.rowCount())
         return;
-    组合框1->clear();
+    episodeChoice->clear();
     comboSource_ = source;
     const std::string episode = text::gbk("第"), blanks = text::gbk("集  ");
     QStringList items;
     items.reserve(table.rowCount());
     for (int i = 1; i <= table.rowCount(); ++i)
         items.append(ui::toQString(episode + std::to_string(i) + blanks + table.value(i)));
-    组合框1->addItems(items);
-    for (int i = 0; i < 组合框1->count(); ++i)
-        组合框1->setItemData(i, i + 1);
+    episodeChoice->addItems(items);
+    for (int i = 0; i < episodeChoice->count(); ++i)
+        episodeChoice->setItemData(i, i + 1);
 }
 
 void MiniPlayerWindow::showPlayerPage() {
-    deletePlayerPage();
-    if (const std::string *pageTemplate = pickPageTemplate())
-        writePlayerPageFile(*pageTemplate, currentPlayId.get());
-    hidePlayerPage();
+    const core::NowPlaying &playing = state_.playing;
+    core::writePlayerPage(state_.playerPagePath,
+                          core::pageTemplateFor(state_.series, state_.audio, playing.site), playing.playId);
     releaseFlashWindow();
     loadPlayerPage();
     startWatchUnlessIqiyi();
 }
 
 void MiniPlayerWindow::loadPlayerPage() {
-    browserLoad(超文本浏览框1, QUrl::fromLocalFile(QString::fromStdString(ui::playerPagePath.get())));
+    browserLoad(browser, QUrl::fromLocalFile(QString::fromStdString(state_.playerPagePath)));
 }
 
 void MiniPlayerWindow::startWatchUnlessIqiyi() {
-    if (!currentSite.equals(siteIqiyi()))
-        时钟1->start(kWatchPeriodMs);
+    if (state_.playing.site != core::Site::Iqiyi)
+        flashWatch->start(kWatchPeriodMs);
+}
+
+void MiniPlayerWindow::openMarkedEpisode() {
+    const std::optional<std::string> address = core::markedEpisodeAddress(state_.playing.playId);
+    if (!address)
+        return;
+    ui::messageBox(text::gbk("即将跳转到新窗口进行播放..."), ui::Information, text::gbk("提示："));
+    openInSystemBrowser(*address);
 }
 
 void MiniPlayerWindow::onEpisodeChosen() {
-    const int index = 组合框1->currentIndex();
+    const int index = episodeChoice->currentIndex();
     if (index < 0)
         return;
-    const int episode = 组合框1->itemData(index).toInt();
-    if (episode == currentEpisode.load())
+    core::NowPlaying &playing = state_.playing;
+    const int episode = episodeChoice->itemData(index).toInt();
+    if (episode == playing.episode)
         return;
-    currentEpisode.store(episode);
-    playingCaption.set(text::gbk("正在播放：  ") + ui::fromQString(组合框1->itemText(index)));
-    setWindowTitle(ui::toQString(playingCaption.get()));
-    collectEpisodeIds();
+    playing.episode = episode;
+    playing.caption = text::gbk("正在播放：  ") + ui::fromQString(episodeChoice->itemText(index));
+    setWindowTitle(ui::toQString(playing.caption));
+    core::collectEpisodeIds(playing, state_.series, state_.audio);
     showPlayerPage();
     openMarkedEpisode();
 }
 
 void MiniPlayerWindow::onPreviousClicked() {
-    if (组合框1->currentIndex() == 0) {
+    if (episodeChoice->currentIndex() == 0) {
         ui::messageBox(text::gbk("已经是第一集了哦！"), ui::Information, text::gbk("温馨提示："));
         return;
     }
-    const int index = currentEpisode.load() - 2;
-    if (index < 0 || index >= 组合框1->count())
+    const int index = state_.playing.episode - 2;
+    if (index < 0 || index >= episodeChoice->count())
         return;
-    组合框1->setCurrentIndex(index);
+    episodeChoice->setCurrentIndex(index);
     onEpisodeChosen();
 }
 
 void MiniPlayerWindow::onNextClicked() {
-    if (组合框1->currentIndex() == 组合框1->count() - 1) {
+    if (episodeChoice->currentIndex() == episodeChoice->count() - 1) {
         ui::messageBox(text::gbk("已经是最后一集了哦！"), ui::Information, text::gbk("温馨提示："));
         return;
     }
-    const int index = currentEpisode.load();
-    if (index < 0 || index >= 组合框1->count())
+    const int index = state_.playing.episode;
+    if (index < 0 || index >= episodeChoice->count())
         return;
-    组合框1->setCurrentIndex(index);
+    episodeChoice->setCurrentIndex(index);
     onEpisodeChosen();
 }
 
 void MiniPlayerWindow::onSiteChosen() {
-    const std::string site = ui::fromQString(组合框2->currentText());
-    if (currentSite.equals(site))
+    core::NowPlaying &playing = state_.playing;
+    const auto site = static_cast<core::Site>(siteChoice->currentData().toInt());
+    if (playing.site == site)
         return;
-    currentSite.set(site);
-    if (isJapanese())
+    playing.site = site;
+    if (state_.audio == core::Audio::Japanese)
         return;
 
-    deletePlayerPage();
-    const int index = 组合框2->currentIndex();
-    const std::string *templates[] = {&sohuVidPageTemplate(), &letvPageTemplate(), &iqiyiPageTemplate()};
-    std::string id;
-    // A list shorter than the site needs (a Japanese episode chosen, then the audio switched)
-    // writes nothing, like any other index.
-    if (index >= 0 && index < 3 && selectedId(index + 1, &id)) {
-        currentPlayId.set(id);
-        writePlayerPageFile(*templates[index], id);
+    core::deletePlayerPage(state_.playerPagePath);
+    // The ids are those of the episode being played. A list shorter than the site needs (a
+    // Japanese episode playing, then the audio switched) writes nothing.
+    const auto index = static_cast<size_t>(site);
+    if (index < playing.episodeIds.size()) {
+        playing.playId = playing.episodeIds[index];
+        core::writePlayerPageFile(state_.playerPagePath, core::pageTemplateFor(core::Series::Tv, core::Audio::Mandarin, site),
+                                  playing.playId);
     }
-    hidePlayerPage();
+    core::hidePlayerPage(state_.playerPagePath);
     releaseFlashWindow();
     loadPlayerPage();
     startWatchUnlessIqiyi();
@@ -286,7 +277,7 @@ void MiniPlayerWindow::onSiteChosen() {
 
 void MiniPlayerWindow::onOnTopClicked() {
     const QRect placement = geometry();
-    if (选择框1->isChecked()) {
+    if (stayOnTop->isChecked()) {
         raise();
         activateWindow();
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -299,12 +290,12 @@ void MiniPlayerWindow::onOnTopClicked() {
 }
 
 void MiniPlayerWindow::onWatchTick() {
-    QWidget *renderWidget = 超文本浏览框1->focusProxy();
+    QWidget *renderWidget = browser->focusProxy();
     flashWindow_ = renderWidget;
     if (!renderWidget)
         return;
     renderWidget->installEventFilter(this);
-    时钟1->stop();
+    flashWatch->stop();
 }
 
 void MiniPlayerWindow::releaseFlashWindow() {

@@ -1,8 +1,14 @@
 #pragma once
 // The mini player: the embedded browser showing the player page, and below it the previous and
 // next buttons, the episode list, the site list and "置顶". A play request leaves the episode and
-// caption in the playback globals; the window's first activation afterwards fills it and loads
-// the page.
+// caption in the program state; the window's first activation afterwards fills it and loads the
+// page.
+//
+// Controls keep their form names as object names (超文本浏览框1, 超级按钮1, ...), so a running
+// program's controls are found by the same names.
+
+#include "core/ProgramState.h"
+#include "ui/ComboBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,42 +19,42 @@
 #include <QTimer>
 #include <QWidget>
 
-
 namespace playback {
 
 class MiniPlayerWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit MiniPlayerWindow(QWidget *parent = nullptr);
+    explicit MiniPlayerWindow(core::ProgramState &state, QWidget *parent = nullptr);
     ~MiniPlayerWindow() override;
 
     // Limits of the window's size.
     static constexpr int kMinWidth = 699, kMinHeight = 391, kMaxWidth = 5000, kMaxHeight = 5000;
 
-    QWidget *超文本浏览框1; // the embedded browser (see Browser.h)
-    QFrame *外形框1;
-    QPushButton *超级按钮1, *超级按钮2;
-    QComboBox *组合框1;
-    QLabel *标签1;
-    QComboBox *组合框2;
-    QCheckBox *选择框1;
-    QTimer *时钟1;
+    QWidget *browser;              // 超文本浏览框1: the embedded browser (see Browser.h)
+    QFrame *controlStrip;          // 外形框1: the strip under the browser
+    QPushButton *previousButton;   // 超级按钮1 "上一集"
+    QPushButton *nextButton;       // 超级按钮2 "下一集"
+    ui::ComboBox *episodeChoice;   // 组合框1: the episodes of the series and audio played
+    QLabel *switchLabel;           // 标签1 "切换："
+    ui::ComboBox *siteChoice;      // 组合框2: the sites the episode plays on
+    QCheckBox *stayOnTop;          // 选择框1 "置顶"
+    QTimer *flashWatch;            // 时钟1: looks for the player's render widget
 
-    // Writes the page for the current choice and points the browser at it; starts the watch for
-    // the player's render widget unless the site is "爱奇艺".
+    // Writes the page for what is being played and points the browser at it; starts the watch
+    // for the player's render widget unless the site is iQiyi.
     void showPlayerPage();
-    // The activation fill: runs once per play request (miniPlayerFilled).
+    // The activation fill: runs once per play request (ProgramState::miniPlayerFilled).
     void fillIfNeeded();
     // The browser's render widget whose right clicks are swallowed, once the watch found it.
     QWidget *flashWindow() const { return flashWindow_; }
 
     // Event handlers, on the GUI thread.
-    void onEpisodeChosen();  // 组合框1 item selected
-    void onSiteChosen();     // 组合框2 item selected
-    void onPreviousClicked(); // 超级按钮1
-    void onNextClicked();     // 超级按钮2
-    void onOnTopClicked();    // 选择框1
-    void onWatchTick();       // 时钟1
+    void onEpisodeChosen();
+    void onSiteChosen();
+    void onPreviousClicked();
+    void onNextClicked();
+    void onOnTopClicked();
+    void onWatchTick();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -58,14 +64,25 @@ protected:
 
 private:
     void layOut();
-    // Fills 组合框1 with the episodes of the current series and audio (emptied first).
+    // Fills the episode list with the episodes of the current series and audio.
     void fillEpisodeCombo();
     void loadPlayerPage();
     void startWatchUnlessIqiyi();
     void releaseFlashWindow();
+    // The marked-id rule: an id holding "*" plays on Tencent Video in the system browser.
+    void openMarkedEpisode();
 
+    core::ProgramState &state_;
     QPointer<QWidget> flashWindow_;
-    int comboSource_ = -1; // the title table 组合框1 was last filled from
+    int comboSource_ = -1; // the title table the episode list was last filled from
 };
+
+// Opens the mini player (or brings it back, restored and active) so that it fills itself for the
+// episode the state says is to be played.
+void openMiniPlayer(core::ProgramState &state);
+// The open mini player, or nullptr.
+MiniPlayerWindow *miniPlayer();
+// Closes and destroys the mini player when it is open.
+void closeMiniPlayer();
 
 } // namespace playback

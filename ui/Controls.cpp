@@ -1,7 +1,8 @@
 #include "ui/Controls.h"
 
 #include "text/Gbk.h"
-#include "ui/Runtime.h"
+#include "core/ProgramState.h"
+#include "core/Threads.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,30 +15,30 @@ namespace {
 constexpr const char *kTextColorProperty = "textColor";
 
 // Runs `change` on the GUI thread with the control, if the control still exists.
-template <typename F> void onControl(QWidget *control, F &&change) {
-    QPointer<QWidget> guard(control);
-    runOnGui([&] {
-        if (guard)
-            change(guard.data());
+template <typename F> void onControl(const ControlRef &control, F &&change) {
+    core::runOnGui([&] {
+        if (control)
+            change(control.data());
     });
+}
+
+// Reads from the control on the GUI thread; `fallback` when the control is gone.
+template <typename T, typename F> T readControl(const ControlRef &control, F &&read, T fallback = T{}) {
+    return core::readOnGui<T>([&] { return control ? read(control.data()) : fallback; }, fallback);
 }
 } // namespace
 
-std::atomic<bool> hoverCapture{false};
-
-void releaseHoverCapture() {
-    runOnGui([] {
-        if (QWidget *grabber = QWidget::mouseGrabber())
-            grabber->releaseMouse();
-        hoverCapture = false;
-    });
+void releaseHoverCapture(core::ProgramState &state) {
+    if (QWidget *grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    state.hoverCapture = false;
 }
 
 QString toQString(std::string_view gbk) { return QString::fromStdString(text::gbkToUtf8(gbk)); }
 
 std::string fromQString(const QString &text) { return text::utf8ToGbk(text.toStdString()); }
 
-void setCaption(QWidget *control, std::string_view gbk) {
+void setCaption(const ControlRef &control, std::string_view gbk) {
     const QString caption = toQString(gbk);
     onControl(control, [&](QWidget *c) {
         if (auto *label = qobject_cast<QLabel *>(c))
@@ -53,45 +54,39 @@ void setCaption(QWidget *control, std::string_view gbk) {
     });
 }
 
-std::string caption(QWidget *control) {
-    QPointer<QWidget> guard(control);
-    const QString caption = readOnGui<QString>([&] {
-        if (!guard)
-            return QString();
-        if (auto *label = qobject_cast<QLabel *>(guard))
+std::string caption(const ControlRef &control) {
+    return fromQString(readControl<QString>(control, [](QWidget *c) {
+        if (auto *label = qobject_cast<QLabel *>(c))
             return label->text();
-        if (auto *edit = qobject_cast<QLineEdit *>(guard))
+        if (auto *edit = qobject_cast<QLineEdit *>(c))
             return edit->text();
-        if (auto *button = qobject_cast<QAbstractButton *>(guard))
+        if (auto *button = qobject_cast<QAbstractButton *>(c))
             return button->text();
-        if (auto *combo = qobject_cast<QComboBox *>(guard))
+        if (auto *combo = qobject_cast<QComboBox *>(c))
             return combo->currentText();
-        return guard->windowTitle();
-    });
-    return fromQString(caption);
+        return c->windowTitle();
+    }));
 }
 
-void setVisible(QWidget *control, bool visible) {
+void setVisible(const ControlRef &control, bool visible) {
     onControl(control, [&](QWidget *c) { c->setVisible(visible); });
 }
 
-bool isVisible(QWidget *control) {
-    QPointer<QWidget> guard(control);
-    return readOnGui<bool>([&] { return guard && !guard->isHidden(); });
+bool isVisible(const ControlRef &control) {
+    return readControl<bool>(control, [](QWidget *c) { return !c->isHidden(); });
 }
 
-void setDisabled(QWidget *control, bool disabled) {
+void setDisabled(const ControlRef &control, bool disabled) {
     onControl(control, [&](QWidget *c) { c->setDisabled(disabled); });
 }
 
-bool isDisabled(QWidget *control) {
-    QPointer<QWidget> guard(control);
-    return readOnGui<bool>([&] { return guard && !guard->isEnabled(); });
+bool isDisabled(const ControlRef &control) {
+    return readControl<bool>(control, [](QWidget *c) { return !c->isEnabled(); });
 }
 
 QColor colorFromBgr(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
-void setTextColor(QWidget *control, unsigned bgr) {
+void setTextColor(const ControlRef &control, unsigned bgr) {
     onControl(control, [&](QWidget *c) {
         c->setProperty(kTextColorProperty, bgr);
         QPalette palette = c->palette();
@@ -102,12 +97,11 @@ void setTextColor(QWidget *control, unsigned bgr) {
     });
 }
 
-unsigned textColor(QWidget *control) {
-    QPointer<QWidget> guard(control);
-    return readOnGui<unsigned>([&] { return guard ? guard->property(kTextColorProperty).toUInt() : 0u; });
+unsigned textColor(const ControlRef &control) {
+    return readControl<unsigned>(control, [](QWidget *c) { return c->property(kTextColorProperty).toUInt(); });
 }
 
-void giveFocus(QWidget *control) {
+void giveFocus(const ControlRef &control) {
     onControl(control, [](QWidget *c) { c->setFocus(Qt::OtherFocusReason); });
 }
 

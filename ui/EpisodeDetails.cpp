@@ -3,22 +3,19 @@
 #include "net/HttpRequest.h"
 #include "text/Gbk.h"
 #include "ui/Controls.h"
-#include "ui/Runtime.h"
+
+#include <charconv>
 
 namespace ui {
-
-std::mutex thumbnailLock;
-text::SharedText selectedThumbUrl;
-text::SharedText selectedPptvId;
 
 namespace {
 // A name this long (in GBK bytes) or longer is wrapped over the label's two lines.
 constexpr size_t kWrapFromBytes = 31;
 } // namespace
 
-EpisodeDetails::EpisodeDetails(const EpisodeDetailsControls &controls, std::string noPreviewImage,
-                               SlidePreview *preview, QObject *parent)
-    : QObject(parent), c_(controls), noPreviewImage_(std::move(noPreviewImage)), preview_(preview) {}
+EpisodeDetails::EpisodeDetails(const EpisodeDetailsControls &controls, core::ProgramState &state,
+                               std::string noPreviewImage, SlidePreview *preview, QObject *parent)
+    : QObject(parent), c_(controls), state_(state), noPreviewImage_(std::move(noPreviewImage)), preview_(preview) {}
 
 void EpisodeDetails::onRowClicked(EpisodeListView *list) {
     if (!c_.banner->isHidden())
@@ -36,34 +33,34 @@ void EpisodeDetails::onRowClicked(EpisodeListView *list) {
     c_.previewBar->setEnabled(false);
     c_.previewTime->setText(QStringLiteral("00:00:00"));
 
+    core::ChosenEpisode &chosen = state_.chosen;
+    const std::string number = cell(1);
+    chosen.number = 0;
+    std::from_chars(number.data(), number.data() + number.size(), chosen.number);
+    chosen.title = name;
     if (c_.audioChoice->currentIndex() == 0) {
-        selectedEpisodeIds_ = {cell(3)};
-        emit episodeIdsSelected(selectedEpisodeIds_);
+        chosen.playIds = {cell(3)};
+        chosen.thumbUrl.clear();
+        chosen.pptvId.clear();
         c_.thumbnail->setBackgroundPicture(noPreviewImage_);
         c_.previewState->setText(QStringLiteral("暂无预览"));
         return;
     }
-    selectedEpisodeIds_ = {cell(3), cell(4), cell(5)};
-    emit episodeIdsSelected(selectedEpisodeIds_);
-    selectedThumbUrl.set(cell(6));
-    selectedPptvId.set(cell(7));
+    chosen.playIds = {cell(3), cell(4), cell(5)};
+    chosen.thumbUrl = cell(6);
+    chosen.pptvId = cell(7);
 
-    startWorker([thumbnail = QPointer<PictureBox>(c_.thumbnail), noPreview = noPreviewImage_] {
-        fetchThumbnail(thumbnail, noPreview);
-    });
+    thumbnailJobs_.start([thumbnail = QPointer<PictureBox>(c_.thumbnail), address = chosen.thumbUrl,
+                          noPreview = noPreviewImage_] { fetchThumbnail(thumbnail, address, noPreview); });
     if (preview_)
-        preview_->startLoader();
+        preview_->startLoader(chosen.pptvId);
 }
 
-void EpisodeDetails::fetchThumbnail(const QPointer<PictureBox> &thumbnail, const std::string &noPreviewImage) {
-    std::lock_guard lock(thumbnailLock);
-    if (shuttingDown())
-        return;
-    // The address current now, not the one of the click that started this worker: after a burst
-    // of clicks every waiting worker fetches the last one.
-    const std::string body = net::httpRequest(selectedThumbUrl.get());
+void EpisodeDetails::fetchThumbnail(const QPointer<PictureBox> &thumbnail, const std::string &address,
+                                    const std::string &noPreviewImage) {
+    const std::string body = net::httpRequest(address);
     // The bytes go to the canvas as they came; it decodes them when it draws.
-    runOnGui([&] {
+    core::runOnGui([&] {
         if (thumbnail)
             thumbnail->setBackgroundPicture(body.empty() ? noPreviewImage : body);
     });

@@ -3,7 +3,8 @@
 // bar, the chosen episode's play ids, and for a Mandarin episode its thumbnail (fetched on a
 // worker) and the slide preview loader.
 
-#include "text/SharedText.h"
+#include "core/ProgramState.h"
+#include "core/Threads.h"
 #include "ui/EpisodeListView.h"
 #include "ui/PictureBox.h"
 #include "ui/SlidePreview.h"
@@ -14,9 +15,7 @@
 #include <QPointer>
 #include <QProgressBar>
 
-#include <mutex>
 #include <string>
-#include <vector>
 
 namespace ui {
 
@@ -32,39 +31,27 @@ struct EpisodeDetailsControls {
     QLabel *previewState;     // 标签1
 };
 
-// Held by a thumbnail worker for the whole of its run, so fetches follow one another.
-extern std::mutex thumbnailLock;
-// The thumbnail address and PPTV id of the Mandarin episode last clicked (GBK), read by the workers.
-extern text::SharedText selectedThumbUrl;
-extern text::SharedText selectedPptvId;
-
 class EpisodeDetails : public QObject {
     Q_OBJECT
 public:
     // `noPreviewImage`: the picture shown when there is no thumbnail. `preview` gets a loader
-    // for every Mandarin click.
-    EpisodeDetails(const EpisodeDetailsControls &controls, std::string noPreviewImage, SlidePreview *preview,
-                   QObject *parent = nullptr);
+    // for every Mandarin click. The click records the chosen episode in `state`.
+    EpisodeDetails(const EpisodeDetailsControls &controls, core::ProgramState &state, std::string noPreviewImage,
+                   SlidePreview *preview, QObject *parent = nullptr);
 
     // The click handler of either episode list, GUI thread.
     void onRowClicked(EpisodeListView *list);
 
-    // The play ids of the episode last clicked: Japanese [Sohu]; Mandarin [Sohu, LeTV, iQiyi].
-    const std::vector<std::string> &selectedEpisodeIds() const { return selectedEpisodeIds_; }
-
-    // The thumbnail worker, on the calling thread: fetches the address selectedThumbUrl holds
-    // once it gets its turn and shows it (or the no-preview picture) on `thumbnail`.
-    static void fetchThumbnail(const QPointer<PictureBox> &thumbnail, const std::string &noPreviewImage);
-
-signals:
-    // Every click publishes the new play ids, whole.
-    void episodeIdsSelected(const std::vector<std::string> &ids);
-
 private:
+    // The thumbnail worker: fetches `address` and shows it (or the no-preview picture).
+    static void fetchThumbnail(const QPointer<PictureBox> &thumbnail, const std::string &address,
+                               const std::string &noPreviewImage);
+
     EpisodeDetailsControls c_;
+    core::ProgramState &state_;
     std::string noPreviewImage_;
     QPointer<SlidePreview> preview_;
-    std::vector<std::string> selectedEpisodeIds_;
+    core::JobLane thumbnailJobs_;
 };
 
 } // namespace ui

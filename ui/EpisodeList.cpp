@@ -1,17 +1,13 @@
 #include "ui/EpisodeList.h"
 
 #include "catalog/Catalog.h"
-#include "text/Gbk.h"
 #include "text/Text.h"
 #include "ui/Controls.h"
-#include "ui/Runtime.h"
 
 #include <QEvent>
 #include <QPointer>
 
 namespace ui {
-
-std::mutex listLock;
 
 namespace {
 
@@ -65,29 +61,29 @@ const QString &EpisodeList::placeholder() {
     return kPlaceholder;
 }
 
-EpisodeList::EpisodeList(const EpisodeListControls &controls, QObject *parent) : QObject(parent), c_(controls) {
+EpisodeList::EpisodeList(const EpisodeListControls &controls, core::ProgramState &state, QObject *parent)
+    : QObject(parent), c_(controls), state_(state) {
     connect(c_.seriesChoice, &QComboBox::activated, this, &EpisodeList::onSeriesChosen);
     connect(c_.audioChoice, &QComboBox::activated, this, &EpisodeList::onAudioChosen);
+    connect(c_.seriesChoice, &ComboBox::listClosed, this, &EpisodeList::onListClosed);
+    connect(c_.audioChoice, &ComboBox::listClosed, this, &EpisodeList::onListClosed);
     connect(c_.searchField, &QLineEdit::textChanged, this, &EpisodeList::onSearchTextChanged);
     connect(c_.clearCross, &PictureBox::leftButtonReleased, this, &EpisodeList::onClearCrossReleased);
     c_.searchField->installEventFilter(new FocusWatcher(this, this));
 }
 
 void EpisodeList::startFillOrFilterJob() {
-    startWorker([self = QPointer<EpisodeList>(this)] { fillOrFilter(self); });
+    jobs_.start([self = QPointer<EpisodeList>(this)] { fillOrFilter(self); });
 }
 
 void EpisodeList::fillOrFilter(const QPointer<EpisodeList> &self) {
-    std::lock_guard lock(listLock);
-    if (shuttingDown())
-        return;
     // One visit to the GUI thread reads everything the job needs, as one consistent snapshot.
     struct Snapshot {
         bool alive = false, searching = false, hasRows = false, mandarin = false;
         EpisodeRows rows;
         QString searchText;
     } now;
-    runOnGui([&] {
+    core::runOnGui([&] {
         if (!self)
             return;
         const EpisodeListControls &c = self->c_;
@@ -102,10 +98,12 @@ void EpisodeList::fillOrFilter(const QPointer<EpisodeList> &self) {
     });
     if (!now.alive)
         return;
-    if (now.searching)
+    // A search typed while the list was still empty (just after an audio change) searches the
+    // list that the fill gives.
+    if (!now.hasRows)
+        now.rows = fill(self, now.mandarin);
+    if (now.searching && now.rows)
         filter(self, now.rows, now.searchText);
-    else if (!now.hasRows)
-        fill(self, now.mandarin);
 }
 
 // Every step on the GUI thread first checks that the list still exists: the window may close
@@ -122,7 +120,7 @@ void EpisodeList::filter(const QPointer<EpisodeList> &self, const EpisodeRows &r
             matches.push_back(static_cast<int>(i));
     }
     const int found = static_cast<int>(matches.size());
-    runOnGui([&] {
+    core::runOnGui([&] {
         if (!self)
             return;
         const EpisodeListControls &c = self->c_;
@@ -146,17 +144,21 @@ void EpisodeList::filter(const QPointer<EpisodeList> &self, const EpisodeRows &r
     });
 }
 
-void EpisodeList::fill(const QPointer<EpisodeList> &self, bool mandarin) {
+// Answers the rows the list holds afterwards (none when the list is gone or another job's).
+EpisodeRows EpisodeList::fill(const QPointer<EpisodeList> &self, bool mandarin) {
     EpisodeRows rows = catalogueRows(mandarin); // built off the GUI thread
-    runOnGui([&] {
+    EpisodeRows shown;
+    core::runOnGui([&] {
         if (!self)
             return;
         const EpisodeListControls &c = self->c_;
         // The audio changed meanwhile: its own job fills the list.
         if (c.allEpisodes->episodes()->rowCount() > 0 || (c.audioChoice->currentIndex() > 0) != mandarin)
             return;
-        c.allEpisodes->episodes()->setRows(std::move(rows));
+        c.allEpisodes->episodes()->setRows(rows);
+        shown = rows;
     });
+    return shown;
 }
 
 bool EpisodeList::searching() const {
@@ -175,8 +177,8 @@ void EpisodeList::onSeriesChosen(int index) {
     c_.magnifier->setFocus(Qt::OtherFocusReason);
     if (index == 0 && c_.pages->currentIndex() == 1) {
         const bool mandarin = c_.audioChoice->currentIndex() == 1;
-        catalog::currentSeries.set(text::gbk(catalog::kSeriesTv));
-        catalog::currentAudio.set(text::gbk(mandarin ? catalog::kAudioMandarin : catalog::kAudioJapanese));
+        state_.series = core::Series::Tv;
+        state_.audio = mandarin ? core::Audio::Mandarin : core::Audio::Japanese;
         c_.searchField->setEnabled(true);
         c_.searchResults->hide();
         c_.noResultPicture->hide();
@@ -185,12 +187,12 @@ void EpisodeList::onSeriesChosen(int index) {
         startFillOrFilterJob();
         c_.pages->setCurrentIndex(0);
     } else if (index == 1 && c_.pages->currentIndex() == 0) {
-        catalog::currentSeries.set(text::gbk(catalog::kSeriesMovies));
+        state_.series = core::Series::Movies;
         c_.searchField->setEnabled(false);
         c_.episodeCount->setText(QString::number(catalog::tables()[catalog::TableId::MovieTitles].rowCount()));
         c_.pages->setCurrentIndex(1);
     }
-    releaseHoverCapture();
+    releaseHoverCapture(state_);
 }
 
 void EpisodeList::onAudioChosen(int index) {
@@ -199,10 +201,10 @@ void EpisodeList::onAudioChosen(int index) {
     const bool mandarin = index == 1;
     // Compare with the audio shown rather than with row counts: once newly aired episodes bring
     // the Japanese list to the Mandarin count, counts no longer tell the two apart.
-    const std::string audio = text::gbk(mandarin ? catalog::kAudioMandarin : catalog::kAudioJapanese);
-    if (catalog::currentAudio.equals(audio))
+    const core::Audio audio = mandarin ? core::Audio::Mandarin : core::Audio::Japanese;
+    if (state_.audio == audio)
         return;
-    catalog::currentAudio.set(audio);
+    state_.audio = audio;
     showPlaceholder();
     c_.clearCross->hide();
     c_.searchResults->hide();

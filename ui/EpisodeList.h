@@ -2,6 +2,9 @@
 // The TV page's episode list and search: which series and audio are shown, the fill-or-filter job
 // that fills the list on a worker and filters it by the search text, and the search field.
 
+#include "core/ProgramState.h"
+#include "core/Threads.h"
+#include "ui/ComboBox.h"
 #include "ui/EpisodeListView.h"
 #include "ui/PictureBox.h"
 
@@ -11,8 +14,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QStackedWidget>
-
-#include <mutex>
 
 namespace ui {
 
@@ -24,16 +25,13 @@ struct EpisodeListControls {
     QLabel *resultCount;             // 标签8
     PictureBox *noResultPicture;     // 图片框1
     PictureBox *clearCross;          // 画板4
-    QComboBox *seriesChoice;         // 组合框1
-    QComboBox *audioChoice;          // 组合框2
+    ComboBox *seriesChoice;          // 组合框1
+    ComboBox *audioChoice;           // 组合框2
     QLabel *episodeCount;            // 标签11
     QStackedWidget *pages;           // 高级选择夹1
     QWidget *magnifier;              // 图片框3
     QWidget *previewTimeLabel;       // 标签7
 };
-
-// Held for the whole of every fill-or-filter job, so one job at a time changes the lists.
-extern std::mutex listLock;
 
 inline constexpr unsigned kPlaceholderColor = 0xC0C0C0; // light grey
 inline constexpr unsigned kSearchTextColor = 0xFF8800;  // red 0, green 136, blue 255
@@ -41,13 +39,11 @@ inline constexpr unsigned kSearchTextColor = 0xFF8800;  // red 0, green 136, blu
 class EpisodeList : public QObject {
     Q_OBJECT
 public:
-    EpisodeList(const EpisodeListControls &controls, QObject *parent = nullptr);
+    EpisodeList(const EpisodeListControls &controls, core::ProgramState &state, QObject *parent = nullptr);
 
-    // Starts one fill-or-filter job on a new worker thread.
+    // Starts one fill-or-filter job on a worker. Jobs run one at a time; each fills the list when
+    // it is empty and, in search mode, filters it by the search text.
     void startFillOrFilterJob();
-    // The job itself, on the calling thread: takes listLock, then fills the list or, in search
-    // mode, filters it. Does nothing once the list is gone.
-    static void fillOrFilter(const QPointer<EpisodeList> &self);
 
     // Event handlers, on the GUI thread.
     void onSeriesChosen(int index);
@@ -64,10 +60,13 @@ public:
 private:
     void showPlaceholder();
     bool searching() const;
+    static void fillOrFilter(const QPointer<EpisodeList> &self);
     static void filter(const QPointer<EpisodeList> &self, const EpisodeRows &rows, const QString &searchText);
-    static void fill(const QPointer<EpisodeList> &self, bool mandarin);
+    static EpisodeRows fill(const QPointer<EpisodeList> &self, bool mandarin);
 
     EpisodeListControls c_;
+    core::ProgramState &state_;
+    core::JobLane jobs_;
 };
 
 } // namespace ui

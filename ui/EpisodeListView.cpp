@@ -1,9 +1,6 @@
 #include "ui/EpisodeListView.h"
 
-#include "ui/Runtime.h"
-
 #include <QHeaderView>
-#include <QPointer>
 
 namespace ui {
 
@@ -48,16 +45,6 @@ EpisodeListView::EpisodeListView(QWidget *parent) : QTableView(parent), model_(n
 int EpisodeListView::currentRow() const {
     const QModelIndexList rows = selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
-}
-
-int EpisodeListView::rowCountAnyThread() const {
-    QPointer<const EpisodeListView> guard(this);
-    return readOnGui<int>([&] { return guard ? guard->model_->rowCount() : 0; });
-}
-
-std::string EpisodeListView::cellAnyThread(int row, int column) const {
-    QPointer<const EpisodeListView> guard(this);
-    return readOnGui<std::string>([&] { return guard ? guard->model_->cell(row, column) : std::string(); });
 }
 
 } // namespace ui

@@ -16,9 +16,6 @@ public:
     EpisodeListModel *episodes() const { return model_; }
     // The first selected row (0-based), or -1.
     int currentRow() const;
-    // Any thread: the number of rows, or a cell (columns 1 to 7) of a row.
-    int rowCountAnyThread() const;
-    std::string cellAnyThread(int row, int column) const;
 
 signals:
     // A row was clicked (0-based).

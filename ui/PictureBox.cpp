@@ -1,10 +1,7 @@
 #include "ui/PictureBox.h"
 
-#include "ui/Runtime.h"
-
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 
 namespace ui {
 
@@ -13,15 +10,10 @@ PictureBox::PictureBox(QWidget *parent, Fit fit) : QWidget(parent), fit_(fit) {
 }
 
 void PictureBox::setBackgroundPicture(const std::string &imageBytes) {
-    QPointer<PictureBox> guard(this);
-    runOnGui([&] {
-        if (!guard)
-            return;
-        bytes_ = imageBytes;
-        picture_ = QPixmap();
-        decoded_ = bytes_.empty();
-        update();
-    });
+    bytes_ = imageBytes;
+    picture_ = QPixmap();
+    decoded_ = bytes_.empty();
+    update();
 }
 
 const QPixmap &PictureBox::picture() const {
@@ -33,19 +25,10 @@ const QPixmap &PictureBox::picture() const {
 }
 
 void PictureBox::setBackgroundPicture(const QPixmap &picture) {
-    QPointer<PictureBox> guard(this);
-    runOnGui([&] {
-        if (!guard)
-            return;
-        bytes_.clear();
-        picture_ = picture;
-        decoded_ = true;
-        update();
-    });
-}
-
-std::string PictureBox::backgroundPictureBytes() const {
-    return readOnGui<std::string>([this] { return bytes_; });
+    bytes_.clear();
+    picture_ = picture;
+    decoded_ = true;
+    update();
 }
 
 void PictureBox::paintEvent(QPaintEvent *) {

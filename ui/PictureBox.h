@@ -1,5 +1,6 @@
 #pragma once
 // A picture box or canvas: a control that shows a background picture given as image file bytes.
+// GUI thread only; workers hand their pictures over through core::runOnGui().
 
 #include <QPixmap>
 #include <QWidget>
@@ -17,12 +18,12 @@ public:
     };
     explicit PictureBox(QWidget *parent = nullptr, Fit fit = Fit::Stretch);
 
-    // Any thread. Empty bytes (or bytes that are no picture) clear the picture. The bytes are
-    // decoded when the picture is first drawn, so pictures never seen cost nothing.
+    // Empty bytes (or bytes that are no picture) clear the picture. The bytes are decoded when
+    // the picture is first drawn, so pictures never seen cost nothing.
     void setBackgroundPicture(const std::string &imageBytes);
     void setBackgroundPicture(const QPixmap &picture);
     // The bytes last given, empty when none.
-    std::string backgroundPictureBytes() const;
+    const std::string &backgroundPictureBytes() const { return bytes_; }
     // The decoded picture (GUI thread).
     const QPixmap &picture() const;
     Fit fit() const { return fit_; }

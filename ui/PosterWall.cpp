@@ -1,7 +1,7 @@
 #include "ui/PosterWall.h"
 
 #include "ui/Controls.h"
-#include "ui/Runtime.h"
+#include "core/Threads.h"
 
 #include <QWheelEvent>
 
@@ -42,7 +42,8 @@ QLabel *copyLabel(const QLabel *from) {
 
 } // namespace
 
-PosterWall::PosterWall(const PosterWallControls &controls, QObject *parent) : QObject(parent), c_(controls) {
+PosterWall::PosterWall(const PosterWallControls &controls, core::ProgramState &state, QObject *parent)
+    : QObject(parent), c_(controls), state_(state) {
     connect(c_.scrollBar, &QScrollBar::valueChanged, this, &PosterWall::scrollTo);
     c_.scrollBar->installEventFilter(this);
     c_.wall->installEventFilter(this);
@@ -101,7 +102,7 @@ void PosterWall::build(const std::function<std::string(int)> &posterBytes,
     // Like any hidden window, the bar of a movie page not shown cannot take the focus.
     if (c_.scrollBar->isVisible())
         c_.scrollBar->setFocus(Qt::OtherFocusReason);
-    releaseHoverCapture();
+    releaseHoverCapture(state_);
     pumpWhileShown(10);
 }
 
@@ -109,7 +110,7 @@ void PosterWall::pumpWhileShown(int ms) {
     // Lets the window go on answering while the wall is built. Before the window is first shown
     // there is nothing to answer, and waiting would only delay its first appearance.
     if (c_.wall->window()->isVisible())
-        waitPumping(ms);
+        core::waitPumping(ms);
 }
 
 void PosterWall::onPosterMouseMoved(PictureBox *poster) {

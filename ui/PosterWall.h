@@ -2,6 +2,7 @@
 // The movie page's poster wall: eighteen posters, two a row, copied from a template frame and
 // scrolled under the page's scroll bar and the mouse wheel.
 
+#include "core/ProgramState.h"
 #include "ui/PictureBox.h"
 
 #include <QFrame>
@@ -33,7 +34,7 @@ class PosterWall : public QObject {
 public:
     static constexpr int kRows = 9, kColumns = 2, kSpacing = 16;
 
-    PosterWall(const PosterWallControls &controls, QObject *parent = nullptr);
+    PosterWall(const PosterWallControls &controls, core::ProgramState &state, QObject *parent = nullptr);
 
     // Builds the wall once: `posterBytes(n)` gives poster picture n (1-based) as image bytes and
     // `title(n)` its caption (GBK).
@@ -55,6 +56,7 @@ private:
     void pumpWhileShown(int ms);
 
     PosterWallControls c_;
+    core::ProgramState &state_;
     std::vector<QFrame *> frames_;
     std::vector<PictureBox *> pictures_;
     std::vector<QLabel *> captions_;

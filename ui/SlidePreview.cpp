@@ -4,8 +4,6 @@
 #include "net/HttpRequest.h"
 #include "net/Services.h"
 #include "ui/Controls.h"
-#include "ui/EpisodeDetails.h"
-#include "ui/Runtime.h"
 
 #include <QMouseEvent>
 
@@ -13,9 +11,8 @@
 
 namespace ui {
 
-std::mutex previewLock;
-
-SlidePreview::SlidePreview(const SlidePreviewControls &controls, QObject *parent) : QObject(parent), c_(controls) {
+SlidePreview::SlidePreview(const SlidePreviewControls &controls, core::ProgramState &state, QObject *parent)
+    : QObject(parent), c_(controls), state_(state) {
     // The bar follows the mouse without a button held; a disabled bar is not hovered (see
     // eventFilter), so the filter watches it whatever its state.
     c_.bar->setMouseTracking(true);
@@ -39,16 +36,13 @@ SlidePreview::SlidePreview(const SlidePreviewControls &controls, QObject *parent
     c_.pointer->setPalette(pointerPalette);
 }
 
-void SlidePreview::startLoader() {
-    startWorker([self = QPointer<SlidePreview>(this)] { load(self); });
+void SlidePreview::startLoader(const std::string &pptvId) {
+    loads_.start([self = QPointer<SlidePreview>(this), pptvId] { load(self, pptvId); });
 }
 
-void SlidePreview::load(const QPointer<SlidePreview> &self) {
-    std::lock_guard lock(previewLock);
-    if (shuttingDown())
-        return;
+void SlidePreview::load(const QPointer<SlidePreview> &self, const std::string &pptvId) {
     bool alive = false;
-    runOnGui([&] {
+    core::runOnGui([&] {
         if (!self)
             return;
         alive = true;
@@ -59,10 +53,10 @@ void SlidePreview::load(const QPointer<SlidePreview> &self) {
         return;
 
     const std::string page =
-        net::httpRequestUtf8(std::string(net::kPptvPageAddress) + imaging::showPagePath(selectedPptvId.get()));
+        net::httpRequestUtf8(std::string(net::kPptvPageAddress) + imaging::showPagePath(pptvId));
     const imaging::ShowPageInfo info = imaging::parseShowPage(page);
     const int frames = imaging::frameCount(info.duration);
-    runOnGui([&] {
+    core::runOnGui([&] {
         // A bar cannot hold position 1 with a maximum below 1; such a load fails anyway and the
         // bar keeps the range the click gave it.
         if (self && frames >= 1)
@@ -70,14 +64,14 @@ void SlidePreview::load(const QPointer<SlidePreview> &self) {
     });
 
     imaging::PreviewTiles cut = imaging::cutPreviewSheets(frames, [&](int sheet) {
-        if (shuttingDown())
+        if (core::shuttingDown())
             return std::string();
         return net::httpRequest(std::string(net::kPptvImageAddress) + imaging::spriteSheetPath(info.spriteId, sheet));
     });
     const bool success = frames > 0 && cut.tiles.size() == static_cast<size_t>(frames);
     auto tiles = std::make_shared<const std::vector<std::string>>(std::move(cut.tiles));
 
-    runOnGui([&] {
+    core::runOnGui([&] {
         if (!self)
             return;
         const SlidePreviewControls &c = self->c_;
@@ -121,14 +115,14 @@ void SlidePreview::onBarMouseMoved(QPoint globalPosition) {
     // The edges count as inside, the right and bottom ones one pixel beyond the last pixel.
     const bool outside = globalPosition.x() < topLeft.x() || globalPosition.x() > topLeft.x() + bar->width() ||
                          globalPosition.y() < topLeft.y() || globalPosition.y() > topLeft.y() + bar->height();
-    if (hoverCapture) {
+    if (state_.hoverCapture) {
         if (outside) {
-            releaseHoverCapture();
+            releaseHoverCapture(state_);
             showBox(false);
         }
     } else {
         bar->grabMouse();
-        hoverCapture = true;
+        state_.hoverCapture = true;
         if (ready_)
             showBox(true);
     }
@@ -145,9 +139,9 @@ void SlidePreview::onBarMouseMoved(QPoint globalPosition) {
 }
 
 void SlidePreview::onPictureMouseMoved() {
-    if (!hoverCapture)
+    if (!state_.hoverCapture)
         return;
-    releaseHoverCapture();
+    releaseHoverCapture(state_);
     showBox(false);
 }
 
@@ -157,7 +151,7 @@ bool SlidePreview::eventFilter(QObject *watched, QEvent *event) {
             onBarMouseMoved(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
         } else if (QWidget::mouseGrabber() == c_.bar) {
             // The bar went disabled while it held the mouse: let go rather than keep it captive.
-            releaseHoverCapture();
+            releaseHoverCapture(state_);
             showBox(false);
         }
         return true;

@@ -3,6 +3,8 @@
 // page and sprite sheets and cuts them into one picture per frame; moving the mouse along the
 // preview bar then shows the frame at that point in a small frame above the bar.
 
+#include "core/ProgramState.h"
+#include "core/Threads.h"
 #include "ui/PictureBox.h"
 
 #include <QLabel>
@@ -11,7 +13,6 @@
 #include <QProgressBar>
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,6 @@ struct SlidePreviewControls {
     QWidget *clientArea; // the window's client area: cursor positions are measured from its origin
 };
 
-// Held by a loader for the whole of its run, so loads follow one another.
-extern std::mutex previewLock;
-
 inline constexpr unsigned kPreviewLoadingColor = 255;    // red
 inline constexpr unsigned kPreviewReadyColor = 0x808000; // teal
 
@@ -39,13 +37,11 @@ class SlidePreview : public QObject {
 public:
     using Tiles = std::shared_ptr<const std::vector<std::string>>;
 
-    SlidePreview(const SlidePreviewControls &controls, QObject *parent = nullptr);
+    SlidePreview(const SlidePreviewControls &controls, core::ProgramState &state, QObject *parent = nullptr);
 
-    // Starts one loader on a new worker thread; it previews the episode selectedPptvId names when
-    // the loader gets its turn.
-    void startLoader();
-    // The loader itself, on the calling thread. Does nothing once the preview is gone.
-    static void load(const QPointer<SlidePreview> &self);
+    // Starts one loader on a worker for the episode with this PPTV id. Loads run one at a time;
+    // a loader whose episode a newer click has replaced by its turn does nothing.
+    void startLoader(const std::string &pptvId);
 
     // GUI thread: whether the last load succeeded, and the frames it published (frame k is
     // element k - 1) with the maximum they belong to.
@@ -61,9 +57,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The loader itself, on its worker. Does nothing once the preview is gone.
+    static void load(const QPointer<SlidePreview> &self, const std::string &pptvId);
     void showBox(bool shown);
 
     SlidePreviewControls c_;
+    core::ProgramState &state_;
+    core::JobLane loads_;
     // Replaced together, on the GUI thread, when a load ends: the mouse handler never sees frames
     // of one load with the maximum of another.
     Tiles tiles_ = std::make_shared<const std::vector<std::string>>();

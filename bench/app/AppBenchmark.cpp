@@ -6,7 +6,7 @@
 
 #include "app/MainWindow.h"
 #include "ui/Controls.h"
-#include "ui/Runtime.h"
+#include "core/Threads.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,7 +25,7 @@
 namespace {
 
 void waitForWorkers() {
-    while (ui::runningWorkers() > 0)
+    while (core::runningWorkers() > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     QCoreApplication::processEvents();
 }
@@ -33,21 +33,22 @@ void waitForWorkers() {
 const QString kTexts[] = {QStringLiteral("12"), QStringLiteral("13")};
 
 void BM_SearchKeystroke_Program(benchmark::State &state) {
-    app::MainWindow window;
+    core::ProgramState programState;
+    app::MainWindow window(programState);
     window.show();
     waitForWorkers();
-    window.组合框2->setCurrentIndex(1);
-    emit window.组合框2->activated(1);
+    window.audioChoice->setCurrentIndex(1);
+    emit window.audioChoice->activated(1);
     waitForWorkers();
-    window.编辑框1->setFocus();
+    window.searchField->setFocus();
     QCoreApplication::processEvents();
     int i = 0;
     for (auto _ : state) {
-        window.编辑框1->setText(kTexts[i++ % 2]);
+        window.searchField->setText(kTexts[i++ % 2]);
         waitForWorkers();
-        window.超级列表框2->viewport()->repaint();
+        window.searchResults->viewport()->repaint();
     }
-    state.counters["rows"] = window.超级列表框2->model()->rowCount();
+    state.counters["rows"] = window.searchResults->model()->rowCount();
 }
 
 // Number and title joined, searched case-sensitively: the same rule, done the usual Qt way.
@@ -72,11 +73,12 @@ private:
 
 void BM_SearchKeystroke_StandardModelProxy(benchmark::State &state) {
     // The same 775 rows with seven cells each, taken from the program's own list.
-    app::MainWindow source;
-    source.组合框2->setCurrentIndex(1);
-    emit source.组合框2->activated(1);
+    core::ProgramState sourceState;
+    app::MainWindow source(sourceState);
+    source.audioChoice->setCurrentIndex(1);
+    emit source.audioChoice->activated(1);
     waitForWorkers();
-    const ui::EpisodeListModel *rows = source.超级列表框1->episodes();
+    const ui::EpisodeListModel *rows = source.tvList->episodes();
     QStandardItemModel model(rows->rowCount(), 8);
     for (int r = 0; r < rows->rowCount(); ++r)
         for (int c = 1; c <= 7; ++c)
@@ -144,6 +146,6 @@ int main(int argc, char **argv) {
     if (const double r = reporter.ratio("BM_StartToFirstPaint_Program", "BM_StartToFirstPaint_EmptyTableWindow"))
         std::printf("start to first painted main window / empty QMainWindow with a QTableView: %.2f (goal <= 1.5)\n", r);
     benchmark::Shutdown();
-    ui::beginShutdown();
+    core::beginShutdown();
     return 0;
 }

@@ -10,7 +10,7 @@
 #ifdef PROBE_PROGRAM_WINDOW
 #include "app/MainWindow.h"
 #include "ui/Controls.h"
-#include "ui/Runtime.h"
+#include "core/Threads.h"
 #endif
 
 namespace {
@@ -37,8 +37,9 @@ int main(int argc, char **argv) {
     QApplication application(argc, argv);
 #ifdef PROBE_PROGRAM_WINDOW
     QApplication::setFont(ui::programFont());
-    app::MainWindow window;
-    QTableView *list = window.超级列表框1;
+    core::ProgramState state;
+    app::MainWindow window(state);
+    QTableView *list = window.tvList;
     FirstPaint probe(list->viewport(), [list] { return list->model()->rowCount() > 0; });
 #else
     QMainWindow window;
@@ -49,7 +50,7 @@ int main(int argc, char **argv) {
     window.show();
     const int code = application.exec();
 #ifdef PROBE_PROGRAM_WINDOW
-    ui::beginShutdown();
+    core::beginShutdown();
 #endif
     return code;
 }

@@ -7,11 +7,10 @@
 #include "catalog/Catalog.h"
 #include "playback/MiniPlayerWindow.h"
 #include "playback/PlayRequest.h"
-#include "playback/PlaybackState.h"
 #include "text/Gbk.h"
 #include "ui/Controls.h"
-#include "ui/ProgramState.h"
-#include "ui/Runtime.h"
+#include "core/Places.h"
+#include "core/Threads.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -26,6 +25,7 @@
 
 namespace {
 
+core::ProgramState *g_state = nullptr;
 app::MainWindow *g_window = nullptr;
 QWebEngineView *g_bareView = nullptr;
 
@@ -49,19 +49,17 @@ template <typename F> bool loadAndWait(QWebEngineView *view, F start) {
 
 // The mini player's browser: a QWebEngineView made by the browser module.
 QWebEngineView *browserOf(playback::MiniPlayerWindow *player) {
-    return qobject_cast<QWebEngineView *>(player->超文本浏览框1);
+    return qobject_cast<QWebEngineView *>(player->browser);
 }
 
-void chooseEpisode12(app::MainWindow *window) {
+void chooseEpisode12(core::ProgramState &state) {
     const auto &t = catalog::tables();
-    ui::setCaption(window->标签4, text::gbk("名侦探岚影  第12集"));
-    ui::setCaption(window->标签5, t[catalog::TableId::JapaneseTitles].value(12));
-    playback::setSelectedIds({t[catalog::TableId::JapaneseSohuIds].value(12)});
+    state.chosen = {12, t[catalog::TableId::JapaneseTitles].value(12), {t[catalog::TableId::JapaneseSohuIds].value(12)}, {}, {}};
 }
 
 void BM_PlayClickToLoaded_MiniPlayer(benchmark::State &state) {
     for (auto _ : state) {
-        bool ok = loadAndWait(browserOf(playback::miniPlayer()), [] { g_window->超级按钮1->click(); });
+        bool ok = loadAndWait(browserOf(playback::miniPlayer()), [] { g_window->playButton->click(); });
         if (!ok) {
             state.SkipWithError("the page did not load");
             break;
@@ -70,7 +68,7 @@ void BM_PlayClickToLoaded_MiniPlayer(benchmark::State &state) {
 }
 
 void BM_PlayClickToLoaded_BareWebEngineView(benchmark::State &state) {
-    const QUrl page = QUrl::fromLocalFile(QString::fromStdString(ui::playerPagePath.get()));
+    const QUrl page = QUrl::fromLocalFile(QString::fromStdString(g_state->playerPagePath));
     for (auto _ : state) {
         if (!loadAndWait(g_bareView, [&] { g_bareView->load(page); })) {
             state.SkipWithError("the page did not load");
@@ -93,17 +91,19 @@ int main(int argc, char **argv) {
     QApplication application(argc, argv);
     QApplication::setFont(ui::programFont());
     QTemporaryDir documents;
-    ui::setDocumentsFolderForTesting(documents.path().toStdString() + "/");
+    core::setDocumentsFolderForTesting(documents.path().toStdString() + "/");
 
-    auto window = std::make_unique<app::MainWindow>();
+    core::ProgramState programState;
+    g_state = &programState;
+    auto window = std::make_unique<app::MainWindow>(programState);
     g_window = window.get();
     window->show();
-    while (ui::runningWorkers() > 0)
+    while (core::runningWorkers() > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    chooseEpisode12(g_window);
+    chooseEpisode12(programState);
     // The first play creates the mini player and starts the web engine; the bare view then loads
     // the page file that play wrote.
-    g_window->超级按钮1->click();
+    g_window->playButton->click();
     playback::MiniPlayerWindow *player = playback::miniPlayer();
     if (!player || !browserOf(player) || !loadAndWait(browserOf(player), [] {})) {
         std::fprintf(stderr, "the mini player did not load its page\n");
@@ -111,9 +111,9 @@ int main(int argc, char **argv) {
     }
     auto bare = std::make_unique<QWebEngineView>();
     g_bareView = bare.get();
-    bare->resize(player->超文本浏览框1->size());
+    bare->resize(player->browser->size());
     bare->show();
-    loadAndWait(g_bareView, [&] { g_bareView->load(QUrl::fromLocalFile(QString::fromStdString(ui::playerPagePath.get()))); });
+    loadAndWait(g_bareView, [&] { g_bareView->load(QUrl::fromLocalFile(QString::fromStdString(programState.playerPagePath))); });
 
     std::vector<char *> arguments;
     benchside::initialize(argc, argv, arguments, 9);
@@ -124,6 +124,6 @@ int main(int argc, char **argv) {
     benchmark::Shutdown();
     bare.reset();
     window.reset();
-    ui::beginShutdown();
+    core::beginShutdown();
     return 0;
 }

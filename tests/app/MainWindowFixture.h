@@ -1,10 +1,10 @@
 #pragma once
-// A main window started on a fresh documents folder, its start-up list fill finished.
+// A main window started on a fresh documents folder and a fresh program state, its start-up list
+// fill finished.
 
 #include "TestSupport.h"
 #include "app/MainWindow.h"
-#include "ui/ProgramState.h"
-#include "ui/Runtime.h"
+#include "core/ProgramState.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +21,18 @@ protected:
     void start() {
         testsupport::waitForWorkers();
         window.reset();
-        window = std::make_unique<app::MainWindow>();
+        state = std::make_unique<core::ProgramState>();
+        window = std::make_unique<app::MainWindow>(*state);
         // Test programs run side by side in one directory: each writes its player page into its
         // own folder rather than beside the program.
-        ui::playerPagePath.set(documents.file("岚影目录.htm"));
+        state->playerPagePath = documents.file("岚影目录.htm");
         window->show();
         ASSERT_TRUE(testsupport::waitForWorkers());
     }
-    int listRows() const { return window->超级列表框1->episodes()->rowCount(); }
-    int resultRows() const { return window->超级列表框2->episodes()->rowCount(); }
+    int listRows() const { return window->tvList->episodes()->rowCount(); }
+    int resultRows() const { return window->searchResults->episodes()->rowCount(); }
 
     testsupport::TemporaryDocuments documents;
+    std::unique_ptr<core::ProgramState> state;
     std::unique_ptr<app::MainWindow> window;
 };

@@ -1,11 +1,11 @@
 #include "MainWindowFixture.h"
 
-#include "app/Configuration.h"
+#include "core/Configuration.h"
+#include "core/Places.h"
 #include "catalog/Catalog.h"
 #include "text/Gbk.h"
 #include "ui/Controls.h"
-#include "ui/Files.h"
-#include "ui/ProgramState.h"
+#include "core/Files.h"
 
 #include <QDir>
 #include <QMenuBar>
@@ -14,22 +14,22 @@ namespace {
 
 TEST_F(MainWindowTest, FirstStartWritesConfigurationAndEmptyEpisodeFile) {
     const std::string section = text::gbk("版本号");
-    EXPECT_EQ(ui::readFile(documents.file("岚影迷_配置.ini")).value_or("<none>"),
+    EXPECT_EQ(core::readFile(documents.file("岚影迷_配置.ini")).value_or("<none>"),
               "[" + section + "]\r\n" + section + "=1.2\r\n");
-    EXPECT_EQ(ui::readFile(documents.file("岚影迷_最新集数.txt")).value_or("<none>"), "");
-    EXPECT_EQ(ui::localVersion.get(), "1.2");
-    EXPECT_EQ(window->标签11->text(), "773");
+    EXPECT_EQ(core::readFile(documents.file("岚影迷_最新集数.txt")).value_or("<none>"), "");
+    EXPECT_EQ(state->localVersion, "1.2");
+    EXPECT_EQ(window->episodeCount->text(), "773");
     EXPECT_EQ(listRows(), 773);
     EXPECT_EQ(window->windowTitle(), "岚影迷");
 }
 
 TEST_F(MainWindowTest, NewlyAiredEpisodesJoinTheListAndTheCount) {
-    ASSERT_TRUE(ui::writeFile(documents.file("岚影迷_最新集数.txt"),
+    ASSERT_TRUE(core::writeFile(documents.file("岚影迷_最新集数.txt"),
                               "774|t1|12345678\r\n\r\n775|" + text::gbk("新-标题") + "|*v0000000000\r\n"));
     start();
-    EXPECT_EQ(window->标签11->text(), "775");
+    EXPECT_EQ(window->episodeCount->text(), "775");
     ASSERT_EQ(listRows(), 775);
-    const ui::EpisodeListModel *list = window->超级列表框1->episodes();
+    const ui::EpisodeListModel *list = window->tvList->episodes();
     EXPECT_EQ(list->cell(773, 1), "774");
     EXPECT_EQ(list->cell(773, 2), "t1");
     EXPECT_EQ(list->cell(774, 2), text::gbk("标题"));
@@ -40,21 +40,21 @@ TEST_F(MainWindowTest, NewlyAiredEpisodesJoinTheListAndTheCount) {
 TEST_F(MainWindowTest, StartsWithoutAUsableDocumentsFolder) {
     // Files that cannot be written or read: directories stand where they belong.
     window.reset();
-    ui::deleteFile(documents.file("岚影迷_配置.ini"));
-    ui::deleteFile(documents.file("岚影迷_最新集数.txt"));
+    core::deleteFile(documents.file("岚影迷_配置.ini"));
+    core::deleteFile(documents.file("岚影迷_最新集数.txt"));
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(documents.file("岚影迷_配置.ini"))));
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(documents.file("岚影迷_最新集数.txt"))));
     start();
-    EXPECT_EQ(ui::localVersion.get(), "1.2");
+    EXPECT_EQ(state->localVersion, "1.2");
     EXPECT_EQ(listRows(), 773);
-    EXPECT_EQ(window->标签11->text(), "773");
+    EXPECT_EQ(window->episodeCount->text(), "773");
 
     // No documents folder at all.
-    ui::setDocumentsFolderForTesting(documents.file("missing"));
+    core::setDocumentsFolderForTesting(documents.file("missing"));
     start();
-    EXPECT_EQ(ui::configPath.get(), "");
+    EXPECT_EQ(state->configPath, "");
     EXPECT_EQ(listRows(), 773);
-    ui::setDocumentsFolderForTesting(documents.path());
+    core::setDocumentsFolderForTesting(documents.path());
 }
 
 TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem) {
@@ -89,17 +89,17 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem) {
         EXPECT_EQ(control->geometry(), e.geometry) << e.name;
         EXPECT_EQ(!control->isHidden(), e.visible) << e.name;
     }
-    EXPECT_EQ(window->画板3->parentWidget(), window->图片框4);
-    EXPECT_FALSE(window->进度条1->isEnabled());
-    EXPECT_EQ(window->标签3->text(), QString(28, ' ') + "目录");
-    EXPECT_EQ(window->编辑框1->text(), "查找");
-    EXPECT_EQ(ui::textColor(window->编辑框1), 0xC0C0C0u);
-    EXPECT_EQ(window->超级按钮1->text(), "播放");
-    EXPECT_EQ(window->超级按钮1->toolTip(), "点击播放");
+    EXPECT_EQ(window->previewPicture->parentWidget(), window->previewFrame);
+    EXPECT_FALSE(window->previewBar->isEnabled());
+    EXPECT_EQ(window->titleHeading->text(), QString(28, ' ') + "目录");
+    EXPECT_EQ(window->searchField->text(), "查找");
+    EXPECT_EQ(ui::textColor(window->searchField), 0xC0C0C0u);
+    EXPECT_EQ(window->playButton->text(), "播放");
+    EXPECT_EQ(window->playButton->toolTip(), "点击播放");
     // The poster page's scroll bar ends 5 pixels beyond the right edge of its frame.
-    EXPECT_EQ(window->多功能条1->geometry().right() + 1, window->外形框3->width() + 5);
-    EXPECT_FALSE(window->画板2->picture().isNull());
-    EXPECT_FALSE(window->画板1->picture().isNull());
+    EXPECT_EQ(window->posterScrollBar->geometry().right() + 1, window->movieFrame->width() + 5);
+    EXPECT_FALSE(window->logo->picture().isNull());
+    EXPECT_FALSE(window->thumbnail->picture().isNull());
 }
 
 TEST_F(MainWindowTest, MenuBarHoldsTheProgramsMenus) {
@@ -114,12 +114,12 @@ TEST_F(MainWindowTest, MenuBarHoldsTheProgramsMenus) {
 }
 
 TEST_F(MainWindowTest, ClosingDeletesThePlayerPage) {
-    const std::string page = ui::playerPagePath.get();
+    const std::string page = state->playerPagePath;
     ASSERT_FALSE(page.empty());
     EXPECT_TRUE(page.ends_with("岚影目录.htm"));
-    ASSERT_TRUE(ui::writeFile(page, "<html></html>"));
+    ASSERT_TRUE(core::writeFile(page, "<html></html>"));
     window->close();
-    EXPECT_FALSE(ui::fileExists(page));
+    EXPECT_FALSE(core::fileExists(page));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 #include "text/Gbk.h"
-#include "ui/Files.h"
+#include "core/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +22,7 @@ TEST(Process, FirstStartAndCleanEnd) {
     const QString program = runDir.filePath(QStringLiteral("岚影迷"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(LYM_PROGRAM_PATH), program));
     const std::string page = runDir.filePath(QStringLiteral("岚影目录.htm")).toStdString();
-    ASSERT_TRUE(ui::writeFile(page, "left over"));
+    ASSERT_TRUE(core::writeFile(page, "left over"));
 
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -36,16 +36,16 @@ TEST(Process, FirstStartAndCleanEnd) {
     const std::string documents = home.filePath("Documents").toStdString() + "/";
     const std::string config = documents + "岚影迷_配置.ini";
     const std::string episodes = documents + "岚影迷_最新集数.txt";
-    EXPECT_TRUE(testsupport::waitUntil([&] { return ui::fileExists(config) && ui::fileExists(episodes); }, 20000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return core::fileExists(config) && core::fileExists(episodes); }, 20000));
     const std::string section = text::gbk("版本号");
-    EXPECT_EQ(ui::readFile(config).value_or(""), "[" + section + "]\r\n" + section + "=1.2\r\n");
-    EXPECT_EQ(ui::readFile(episodes).value_or("<none>"), "");
+    EXPECT_EQ(core::readFile(config).value_or(""), "[" + section + "]\r\n" + section + "=1.2\r\n");
+    EXPECT_EQ(core::readFile(episodes).value_or("<none>"), "");
 
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_FALSE(ui::fileExists(page));
+    EXPECT_FALSE(core::fileExists(page));
 }
 
 } // namespace

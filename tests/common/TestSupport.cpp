@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
-#include "ui/Runtime.h"
+#include "core/Places.h"
+#include "core/Threads.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,7 +24,7 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs) {
 }
 
 bool waitForWorkers(int timeoutMs) {
-    const bool done = waitUntil([] { return ui::runningWorkers() == 0; }, timeoutMs);
+    const bool done = waitUntil([] { return core::runningWorkers() == 0; }, timeoutMs);
     QCoreApplication::processEvents();
     return done;
 }
@@ -37,9 +38,9 @@ void typeText(QWidget *control, const QString &text) {
     }
 }
 
-TemporaryDocuments::TemporaryDocuments() { ui::setDocumentsFolderForTesting(dir_.path().toStdString()); }
+TemporaryDocuments::TemporaryDocuments() { core::setDocumentsFolderForTesting(dir_.path().toStdString()); }
 
-TemporaryDocuments::~TemporaryDocuments() { ui::setDocumentsFolderForTesting({}); }
+TemporaryDocuments::~TemporaryDocuments() { core::setDocumentsFolderForTesting({}); }
 
 std::string TemporaryDocuments::path() const { return dir_.path().toStdString() + "/"; }
 

@@ -6,7 +6,6 @@
 #include "catalog/Catalog.h"
 #include "net/HttpRequest.h"
 #include "net/Services.h"
-#include "playback/PlaybackState.h"
 #include "text/Gbk.h"
 #include "ui/Controls.h"
 #include "ui/EpisodeDetails.h"
@@ -18,25 +17,25 @@ using catalog::TableId;
 
 class EpisodeClickTest : public PreviewTest {
 protected:
-    std::string thumbnailShown() const { return window->画板1->backgroundPictureBytes(); }
+    std::string thumbnailShown() const { return window->thumbnail->backgroundPictureBytes(); }
     static std::string noPreview() { return app::pictureBytes("no_preview.jpg"); }
 };
 
 TEST_F(EpisodeClickTest, JapaneseClickShowsNoPreviewAndFetchesNothing) {
-    clickRow(window->超级列表框1, 4);
+    clickRow(window->tvList, 4);
     const catalog::Catalog &t = catalog::tables();
-    EXPECT_TRUE(window->图片框2->isHidden());
-    EXPECT_EQ(ui::caption(window->标签4), text::gbk("名侦探岚影  第5集"));
-    EXPECT_EQ(ui::caption(window->标签5), t[TableId::JapaneseTitles].value(5));
-    EXPECT_EQ(ui::caption(window->标签1), text::gbk("暂无预览"));
-    EXPECT_EQ(ui::caption(window->标签7), "00:00:00");
+    EXPECT_TRUE(window->detailBanner->isHidden());
+    EXPECT_EQ(ui::caption(window->episodeHeading), text::gbk("名侦探岚影  第5集"));
+    EXPECT_EQ(ui::caption(window->episodeTitle), t[TableId::JapaneseTitles].value(5));
+    EXPECT_EQ(ui::caption(window->previewState), text::gbk("暂无预览"));
+    EXPECT_EQ(ui::caption(window->previewTime), "00:00:00");
     EXPECT_EQ(thumbnailShown(), noPreview());
-    EXPECT_EQ(window->进度条1->value(), 1);
-    EXPECT_EQ(window->进度条1->maximum(), 1000);
-    EXPECT_FALSE(window->进度条1->isEnabled());
-    EXPECT_EQ(window->episodeDetails()->selectedEpisodeIds(),
-              std::vector<std::string>{t[TableId::JapaneseSohuIds].value(5)});
-    EXPECT_EQ(playback::selectedIds(), std::vector<std::string>{t[TableId::JapaneseSohuIds].value(5)});
+    EXPECT_EQ(window->previewBar->value(), 1);
+    EXPECT_EQ(window->previewBar->maximum(), 1000);
+    EXPECT_FALSE(window->previewBar->isEnabled());
+    EXPECT_EQ(state->chosen.playIds, std::vector<std::string>{t[TableId::JapaneseSohuIds].value(5)});
+    EXPECT_EQ(state->chosen.number, 5);
+    EXPECT_EQ(state->chosen.title, t[TableId::JapaneseTitles].value(5));
 
     // Nothing went out.
     ASSERT_TRUE(testsupport::waitForWorkers());
@@ -45,29 +44,28 @@ TEST_F(EpisodeClickTest, JapaneseClickShowsNoPreviewAndFetchesNothing) {
     EXPECT_EQ(requestCount(net::kPptvImageHost), 0);
 
     // A second click leaves the banner hidden.
-    clickRow(window->超级列表框1, 0);
-    EXPECT_TRUE(window->图片框2->isHidden());
-    EXPECT_EQ(ui::caption(window->标签4), text::gbk("名侦探岚影  第1集"));
+    clickRow(window->tvList, 0);
+    EXPECT_TRUE(window->detailBanner->isHidden());
+    EXPECT_EQ(ui::caption(window->episodeHeading), text::gbk("名侦探岚影  第1集"));
 }
 
 TEST_F(EpisodeClickTest, MandarinClickFetchesTheThumbnailOnceAndShowsIt) {
     chooseAudio(1);
-    clickRow(window->超级列表框1, 11);
+    clickRow(window->tvList, 11);
     ASSERT_TRUE(waitForPreview());
 
-    EXPECT_EQ(window->episodeDetails()->selectedEpisodeIds(),
+    EXPECT_EQ(state->chosen.playIds,
               (std::vector<std::string>{mandarin(TableId::MandarinSohuIds, 12), mandarin(TableId::MandarinLetvIds, 12),
                                         mandarin(TableId::MandarinIqiyiIds, 12)}));
-    EXPECT_EQ(playback::selectedIds(), window->episodeDetails()->selectedEpisodeIds());
-    EXPECT_EQ(ui::selectedThumbUrl.get(), mandarin(TableId::MandarinThumbUrls, 12));
-    EXPECT_EQ(ui::selectedPptvId.get(), mandarin(TableId::MandarinPptvIds, 12));
+    EXPECT_EQ(state->chosen.thumbUrl, mandarin(TableId::MandarinThumbUrls, 12));
+    EXPECT_EQ(state->chosen.pptvId, mandarin(TableId::MandarinPptvIds, 12));
 
     ASSERT_EQ(thumbnailRequestCount(), 1);
     const std::string address = mandarin(TableId::MandarinThumbUrls, 12);
     const std::string expected = net::httpRequest(address); // the simulator draws the same picture again
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(thumbnailShown(), expected);
-    EXPECT_FALSE(window->画板1->picture().isNull());
+    EXPECT_FALSE(window->thumbnail->picture().isNull());
 }
 
 TEST_F(EpisodeClickTest, ThreeQuickClicksEndWithTheThirdEpisode) {
@@ -78,13 +76,13 @@ TEST_F(EpisodeClickTest, ThreeQuickClicksEndWithTheThirdEpisode) {
                           {mandarin(TableId::MandarinPptvIds, 3), 600}};
     sim().setScenario(scenario);
     for (int row : {0, 1, 2})
-        clickRow(window->超级列表框1, row);
+        clickRow(window->tvList, row);
     ASSERT_TRUE(waitForPreview());
 
     EXPECT_EQ(thumbnailShown(), net::httpRequest(mandarin(TableId::MandarinThumbUrls, 3)));
-    EXPECT_EQ(ui::caption(window->标签1), "00:10:00");
-    EXPECT_EQ(window->进度条1->maximum(), 99);
-    EXPECT_TRUE(window->进度条1->isEnabled());
+    EXPECT_EQ(ui::caption(window->previewState), "00:10:00");
+    EXPECT_EQ(window->previewBar->maximum(), 99);
+    EXPECT_TRUE(window->previewBar->isEnabled());
     EXPECT_EQ(window->slidePreview()->tilesMaximum(), 99);
     ASSERT_EQ(window->slidePreview()->tiles()->size(), 99u);
     // The last show page asked for is the third episode's.
@@ -93,12 +91,42 @@ TEST_F(EpisodeClickTest, ThreeQuickClicksEndWithTheThirdEpisode) {
     EXPECT_EQ(pages.back().path, "/show/" + mandarin(TableId::MandarinPptvIds, 3) + ".html");
 }
 
+TEST_F(EpisodeClickTest, BurstOfTenClicksFetchesTheLastRowOnce) {
+    chooseAudio(1);
+    for (int row = 0; row < 10; ++row)
+        clickRow(window->tvList, row);
+    ASSERT_TRUE(waitForPreview());
+
+    // The tenth row's thumbnail, show page and sheets each went out once, whatever became of the
+    // clicks before it; and what is shown is the tenth row's.
+    const QUrl thumbnail(QString::fromStdString(mandarin(TableId::MandarinThumbUrls, 10)));
+    int thumbnailFetches = 0;
+    for (const auto &request : sim().requestsTo(thumbnail.host().toStdString()))
+        thumbnailFetches += request.path == thumbnail.path().toStdString();
+    EXPECT_EQ(thumbnailFetches, 1);
+    EXPECT_LE(thumbnailRequestCount(), 2); // the first click's may have gone out before the rest
+    const std::string lastPage = "/show/" + mandarin(TableId::MandarinPptvIds, 10) + ".html";
+    int pageFetches = 0;
+    for (const auto &request : sim().requestsTo(net::kPptvPageHost))
+        pageFetches += request.path == lastPage;
+    EXPECT_EQ(pageFetches, 1);
+    EXPECT_LE(requestCount(net::kPptvPageHost), 2);
+    std::vector<std::string> sheets = sheetPaths();
+    ASSERT_FALSE(sheets.empty());
+    std::sort(sheets.begin(), sheets.end());
+    EXPECT_EQ(std::adjacent_find(sheets.begin(), sheets.end()), sheets.end()) << "a sheet was fetched twice";
+
+    EXPECT_EQ(thumbnailShown(), net::httpRequest(thumbnail.toString().toStdString()));
+    EXPECT_EQ(state->chosen.pptvId, mandarin(TableId::MandarinPptvIds, 10));
+    EXPECT_TRUE(window->slidePreview()->ready());
+}
+
 TEST_F(EpisodeClickTest, EmptyThumbnailAnswerShowsNoPreview) {
     chooseAudio(1);
     for (std::string_view host : net::kIqiyiPictureHosts)
         sim().setFault(host, servicesim::Fault::EmptyBody);
-    window->画板1->setBackgroundPicture(std::string("not this"));
-    clickRow(window->超级列表框1, 0);
+    window->thumbnail->setBackgroundPicture(std::string("not this"));
+    clickRow(window->tvList, 0);
     ASSERT_TRUE(waitForPreview());
     EXPECT_EQ(thumbnailRequestCount(), 1);
     EXPECT_EQ(thumbnailShown(), noPreview());
@@ -106,16 +134,16 @@ TEST_F(EpisodeClickTest, EmptyThumbnailAnswerShowsNoPreview) {
 
 TEST_F(EpisodeClickTest, NameWrapsFromThirtyOneBytes) {
     // Rows with names of 30 and 31 GBK bytes, clicked like any other row.
-    auto *list = window->超级列表框1;
+    auto *list = window->tvList;
     const std::string thirty(30, 'a'), thirtyOne(31, 'b');
     const int first = list->episodes()->insertRow({"901", thirty, "s", {}, {}, {}, {}});
     const int second = list->episodes()->insertRow({"902", thirtyOne, "s", {}, {}, {}, {}});
     clickRow(list, first);
-    EXPECT_FALSE(window->标签5->wordWrap());
-    EXPECT_EQ(ui::caption(window->标签4), text::gbk("名侦探岚影  第901集"));
+    EXPECT_FALSE(window->episodeTitle->wordWrap());
+    EXPECT_EQ(ui::caption(window->episodeHeading), text::gbk("名侦探岚影  第901集"));
     clickRow(list, second);
-    EXPECT_TRUE(window->标签5->wordWrap());
-    EXPECT_EQ(ui::caption(window->标签5), thirtyOne);
+    EXPECT_TRUE(window->episodeTitle->wordWrap());
+    EXPECT_EQ(ui::caption(window->episodeTitle), thirtyOne);
 }
 
 } // namespace

@@ -34,8 +34,8 @@ void PreviewTest::TearDown() {
 }
 
 void PreviewTest::chooseAudio(int index) {
-    window->组合框2->setCurrentIndex(index);
-    emit window->组合框2->activated(index);
+    window->audioChoice->setCurrentIndex(index);
+    emit window->audioChoice->activated(index);
     ASSERT_TRUE(testsupport::waitForWorkers());
 }
 
@@ -73,7 +73,7 @@ void PreviewTest::moveMouseTo(int clientX, int clientY) {
 }
 
 int PreviewTest::barMiddleY() const {
-    return window->进度条1->mapTo(window->centralWidget(), QPoint(0, window->进度条1->height() / 2)).y();
+    return window->previewBar->mapTo(window->centralWidget(), QPoint(0, window->previewBar->height() / 2)).y();
 }
 
 bool PreviewTest::waitForPreview() { return testsupport::waitForWorkers(20000); }

@@ -57,7 +57,7 @@ protected:
     // Chooses Mandarin and clicks episode n, then waits for its preview to load.
     void previewEpisode(int n) {
         chooseAudio(1);
-        clickRow(window->超级列表框1, n - 1);
+        clickRow(window->tvList, n - 1);
         ASSERT_TRUE(waitForPreview());
     }
     void setDuration(int n, int seconds) {
@@ -69,10 +69,10 @@ protected:
         return imaging::spriteSheetPath(servicesim::spriteIdFor(mandarin(TableId::MandarinPptvIds, n)), sheet);
     }
     bool boxShown() const {
-        return !window->图片框4->isHidden() && !window->画板3->isHidden() && !window->透明标签1->isHidden();
+        return !window->previewFrame->isHidden() && !window->previewPicture->isHidden() && !window->previewPointer->isHidden();
     }
     bool boxHidden() const {
-        return window->图片框4->isHidden() && window->画板3->isHidden() && window->透明标签1->isHidden();
+        return window->previewFrame->isHidden() && window->previewPicture->isHidden() && window->previewPointer->isHidden();
     }
 };
 
@@ -80,18 +80,18 @@ TEST_F(SlidePreviewTest, DurationOf1440Gives239FramesFromThreeSheets) {
     previewEpisode(7);
     EXPECT_EQ(sheetPaths(), (std::vector<std::string>{sheetPath(7, 0), sheetPath(7, 1), sheetPath(7, 2)}));
     EXPECT_EQ(sim().requestsTo(net::kPptvPageHost).size(), 1u);
-    EXPECT_EQ(window->进度条1->maximum(), 239);
-    EXPECT_TRUE(window->进度条1->isEnabled());
+    EXPECT_EQ(window->previewBar->maximum(), 239);
+    EXPECT_TRUE(window->previewBar->isEnabled());
     EXPECT_TRUE(window->slidePreview()->ready());
     ASSERT_EQ(window->slidePreview()->tiles()->size(), 239u);
-    EXPECT_EQ(ui::caption(window->标签1), "00:24:00");
-    EXPECT_EQ(ui::textColor(window->标签1), ui::kPreviewReadyColor);
-    EXPECT_EQ(window->标签1->palette().color(QPalette::WindowText), QColor(0, 128, 128));
+    EXPECT_EQ(ui::caption(window->previewState), "00:24:00");
+    EXPECT_EQ(ui::textColor(window->previewState), ui::kPreviewReadyColor);
+    EXPECT_EQ(window->previewState->palette().color(QPalette::WindowText), QColor(0, 128, 128));
 
     // The frame sits 12 pixels above the bar, the picture 2 pixels inside it, the pointer below.
-    EXPECT_EQ(window->图片框4->geometry(), QRect(345, 445 - 90 - 12, 164, 94));
-    EXPECT_EQ(window->画板3->geometry(), QRect(2, 2, 160, 90));
-    EXPECT_EQ(window->透明标签1->geometry(), QRect(345, 343 + 94 - 2, 164, 8));
+    EXPECT_EQ(window->previewFrame->geometry(), QRect(345, 445 - 90 - 12, 164, 94));
+    EXPECT_EQ(window->previewPicture->geometry(), QRect(2, 2, 160, 90));
+    EXPECT_EQ(window->previewPointer->geometry(), QRect(345, 343 + 94 - 2, 164, 8));
     EXPECT_TRUE(boxHidden());
 }
 
@@ -117,11 +117,11 @@ TEST_F(SlidePreviewTest, FailedLoadsEndDisabledAtPositionOne) {
         scenario.missingSpriteSheets = c.missingSheets;
         sim().setScenario(scenario);
         previewEpisode(3);
-        EXPECT_EQ(ui::caption(window->标签1), text::gbk("加载失败"));
-        EXPECT_EQ(ui::textColor(window->标签1), ui::kPreviewLoadingColor);
-        EXPECT_FALSE(window->进度条1->isEnabled());
-        EXPECT_EQ(window->进度条1->value(), 1);
-        EXPECT_EQ(window->进度条1->maximum(), c.maximum);
+        EXPECT_EQ(ui::caption(window->previewState), text::gbk("加载失败"));
+        EXPECT_EQ(ui::textColor(window->previewState), ui::kPreviewLoadingColor);
+        EXPECT_FALSE(window->previewBar->isEnabled());
+        EXPECT_EQ(window->previewBar->value(), 1);
+        EXPECT_EQ(window->previewBar->maximum(), c.maximum);
         EXPECT_FALSE(window->slidePreview()->ready());
         EXPECT_EQ(sheetPaths().size(), c.sheetsAsked);
     }
@@ -132,30 +132,30 @@ TEST_F(SlidePreviewTest, ASuccessAfterAFailureIsReadyAgain) {
     previewEpisode(3);
     ASSERT_FALSE(window->slidePreview()->ready());
     setDuration(4, 3725);
-    clickRow(window->超级列表框1, 3);
+    clickRow(window->tvList, 3);
     ASSERT_TRUE(waitForPreview());
     EXPECT_TRUE(window->slidePreview()->ready());
-    EXPECT_EQ(ui::caption(window->标签1), "01:02:05");
-    EXPECT_EQ(window->进度条1->maximum(), 619);
+    EXPECT_EQ(ui::caption(window->previewState), "01:02:05");
+    EXPECT_EQ(window->previewBar->maximum(), 619);
 }
 
 TEST_F(SlidePreviewTest, HoverShowsTheFrameDrawnForThePosition) {
     previewEpisode(7);
     ASSERT_TRUE(window->slidePreview()->ready());
-    ASSERT_EQ(window->进度条1->geometry(), QRect(68, 445, 261, 13));
+    ASSERT_EQ(window->previewBar->geometry(), QRect(68, 445, 261, 13));
     const int y = barMiddleY();
 
     // Client x 198 on the 261-pixel bar at 68: trunc(239 / 261 * 130) = 119.
     moveMouseTo(198, y);
-    EXPECT_TRUE(ui::hoverCapture);
-    EXPECT_EQ(QWidget::mouseGrabber(), window->进度条1);
+    EXPECT_TRUE(state->hoverCapture);
+    EXPECT_EQ(QWidget::mouseGrabber(), window->previewBar);
     EXPECT_TRUE(boxShown());
-    EXPECT_EQ(window->进度条1->value(), 119);
-    EXPECT_EQ(ui::caption(window->标签7), "00:11:54");
-    EXPECT_EQ(window->图片框4->x(), static_cast<int>(198 - 164 / 2.0 - 4));
-    EXPECT_EQ(window->透明标签1->x(), window->图片框4->x() + 4);
+    EXPECT_EQ(window->previewBar->value(), 119);
+    EXPECT_EQ(ui::caption(window->previewTime), "00:11:54");
+    EXPECT_EQ(window->previewFrame->x(), static_cast<int>(198 - 164 / 2.0 - 4));
+    EXPECT_EQ(window->previewPointer->x(), window->previewFrame->x() + 4);
 
-    const std::string shown = window->画板3->backgroundPictureBytes();
+    const std::string shown = window->previewPicture->backgroundPictureBytes();
     ASSERT_EQ(shown.substr(0, 2), "BM");
     const QImage frame = decoded(shown);
     ASSERT_EQ(frame.size(), QSize(160, 90));
@@ -170,13 +170,13 @@ TEST_F(SlidePreviewTest, HoverShowsTheFrameDrawnForThePosition) {
     // The left edge shows frame 1; past the right edge the frame is clamped to the last, then the
     // box hides and the capture is released.
     moveMouseTo(68, y);
-    EXPECT_EQ(window->进度条1->value(), 1);
-    EXPECT_EQ(ui::caption(window->标签7), "00:00:06");
-    EXPECT_LT(differingPixels(decoded(window->画板3->backgroundPictureBytes()), drawnFrame(1)), 0.5);
+    EXPECT_EQ(window->previewBar->value(), 1);
+    EXPECT_EQ(ui::caption(window->previewTime), "00:00:06");
+    EXPECT_LT(differingPixels(decoded(window->previewPicture->backgroundPictureBytes()), drawnFrame(1)), 0.5);
     moveMouseTo(68 + 261 + 30, y);
-    EXPECT_EQ(window->进度条1->value(), 239);
-    EXPECT_EQ(ui::caption(window->标签7), "00:23:54");
-    EXPECT_FALSE(ui::hoverCapture);
+    EXPECT_EQ(window->previewBar->value(), 239);
+    EXPECT_EQ(ui::caption(window->previewTime), "00:23:54");
+    EXPECT_FALSE(state->hoverCapture);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     EXPECT_TRUE(boxHidden());
 }
@@ -186,15 +186,15 @@ TEST_F(SlidePreviewTest, MovingOntoThePictureHidesTheBox) {
     moveMouseTo(198, barMiddleY());
     ASSERT_TRUE(boxShown());
     // The picture's own mouse move, as it arrives once the capture is gone.
-    emit window->画板3->mouseMoved(QPoint(5, 5));
-    EXPECT_FALSE(ui::hoverCapture);
+    emit window->previewPicture->mouseMoved(QPoint(5, 5));
+    EXPECT_FALSE(state->hoverCapture);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     EXPECT_TRUE(boxHidden());
 }
 
 TEST_F(SlidePreviewTest, DisabledBarIsNotHovered) {
     moveMouseTo(198, barMiddleY());
-    EXPECT_FALSE(ui::hoverCapture);
+    EXPECT_FALSE(state->hoverCapture);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     EXPECT_TRUE(boxHidden());
 }

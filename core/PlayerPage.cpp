@@ -1,18 +1,14 @@
-#include "playback/PlayerPage.h"
+#include "core/PlayerPage.h"
 
 #include "catalog/Catalog.h"
+#include "core/Files.h"
 #include "net/Services.h"
-#include "playback/PlaybackState.h"
 #include "text/Gbk.h"
 #include "text/Text.h"
-#include "ui/Files.h"
-#include "playback/SystemBrowser.h"
-#include "ui/ProgramState.h"
-#include "ui/Runtime.h"
 
-#include <vector>
+#include <QByteArray>
 
-namespace playback {
+namespace core {
 namespace {
 
 const std::string kPageHead = "<html style=\"height:100%;margin:0\">\r\n<head>\r\n</head>\r\n"
@@ -32,17 +28,20 @@ bool allOf(std::string_view s, bool (*test)(char)) {
     return true;
 }
 
-bool isTv() { return catalog::currentSeries.equals(text::gbk(catalog::kSeriesTv)); }
-bool isMovies() { return catalog::currentSeries.equals(text::gbk(catalog::kSeriesMovies)); }
-bool isJapanese() { return catalog::currentAudio.equals(text::gbk(catalog::kAudioJapanese)); }
-
 // The value of row n, or nothing when the table has no such row.
-bool rowValue(catalog::TableId table, int n, std::string *value) {
+std::optional<std::string> rowValue(catalog::TableId table, int n) {
     const catalog::Table &t = catalog::tables()[table];
     if (n < 1 || n > t.rowCount())
-        return false;
-    *value = t.value(n);
-    return true;
+        return std::nullopt;
+    return t.value(n);
+}
+
+// The id of `site` among an episode's ids (Sohu, LeTV, iQiyi), or nothing when the list is shorter.
+std::optional<std::string> idForSite(const std::vector<std::string> &ids, Site site) {
+    const auto index = static_cast<size_t>(site);
+    if (index >= ids.size())
+        return std::nullopt;
+    return ids[index];
 }
 
 } // namespace
@@ -126,96 +125,96 @@ std::string playerPageText(std::string_view pageTemplate, std::string_view id) {
 }
 
 std::string tencentCoverAddress(std::string_view tencentId) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (unsigned char c : tencentId) {
-        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
-            encoded += static_cast<char>(c);
-        } else {
-            encoded += '%';
-            encoded += hex[c >> 4];
-            encoded += hex[c & 15];
-        }
-    }
-    return std::string(net::kTencentVideoAddress) + "/cover/5/53q0eh78q97e4d1/" + encoded + ".html";
+    // Everything but letters, digits and "-._~" is percent-encoded.
+    const QByteArray encoded =
+        QByteArray(tencentId.data(), static_cast<qsizetype>(tencentId.size())).toPercentEncoding();
+    return std::string(net::kTencentVideoAddress) + "/cover/5/53q0eh78q97e4d1/" + encoded.toStdString() + ".html";
 }
 
-void collectEpisodeIds() {
-    const int n = currentEpisode.load();
-    if (isTv()) {
-        std::vector<std::string> ids;
-        std::string value;
-        if (isJapanese()) {
-            if (!rowValue(catalog::TableId::JapaneseSohuIds, n, &value))
-                return;
-            ids.push_back(value);
-        } else {
-            for (catalog::TableId table : {catalog::TableId::MandarinSohuIds, catalog::TableId::MandarinLetvIds,
-                                           catalog::TableId::MandarinIqiyiIds}) {
-                if (!rowValue(table, n, &value))
-                    return;
-                ids.push_back(value);
-            }
-        }
-        setSelectedIds(ids);
-        if (isJapanese()) {
-            currentPlayId.set(ids[0]);
-            return;
-        }
-        const std::string site = currentSite.get();
-        if (site == siteSohu())
-            currentPlayId.set(ids[0]);
-        else if (site == siteLetv())
-            currentPlayId.set(ids[1]);
-        else if (site == siteIqiyi())
-            currentPlayId.set(ids[2]);
+std::optional<std::string> markedEpisodeAddress(std::string_view playId) {
+    if (playId.find('*') == std::string_view::npos)
+        return std::nullopt;
+    return tencentCoverAddress(text::textAfterLast(playId, "*"));
+}
+
+std::vector<Site> sitesFor(Series series, Audio audio) {
+    if (series == Series::Movies)
+        return {Site::Letv};
+    if (audio == Audio::Japanese)
+        return {Site::Sohu};
+    return {Site::Sohu, Site::Letv, Site::Iqiyi};
+}
+
+std::optional<std::vector<std::string>> episodeIdsOf(Audio audio, int n) {
+    using catalog::TableId;
+    const std::vector<TableId> tables =
+        audio == Audio::Japanese
+            ? std::vector<TableId>{TableId::JapaneseSohuIds}
+            : std::vector<TableId>{TableId::MandarinSohuIds, TableId::MandarinLetvIds, TableId::MandarinIqiyiIds};
+    std::vector<std::string> ids;
+    for (TableId table : tables) {
+        auto value = rowValue(table, n);
+        if (!value)
+            return std::nullopt;
+        ids.push_back(std::move(*value));
+    }
+    return ids;
+}
+
+void choosePlaySite(NowPlaying &playing, Series series, Audio audio) {
+    if (series == Series::Movies) {
+        playing.site = Site::Letv;
+        if (auto id = rowValue(catalog::TableId::MovieVideoIds, playing.episode))
+            playing.playId = std::move(*id);
         return;
     }
-    if (isMovies()) {
-        std::string value;
-        if (rowValue(catalog::TableId::MovieVideoIds, n, &value))
-            currentPlayId.set(value);
+    if (audio == Audio::Japanese || !playing.site)
+        playing.site = Site::Sohu;
+    if (auto id = idForSite(playing.episodeIds, *playing.site))
+        playing.playId = std::move(*id);
+}
+
+void collectEpisodeIds(NowPlaying &playing, Series series, Audio audio) {
+    if (series == Series::Movies) {
+        if (auto id = rowValue(catalog::TableId::MovieVideoIds, playing.episode))
+            playing.playId = std::move(*id);
+        return;
     }
+    auto ids = episodeIdsOf(audio, playing.episode);
+    if (!ids)
+        return;
+    playing.episodeIds = std::move(*ids);
+    // A Japanese episode plays on Sohu; a Mandarin one on the site chosen, once there is one.
+    const std::optional<Site> site = audio == Audio::Japanese ? Site::Sohu : playing.site;
+    if (site)
+        playing.playId = *idForSite(playing.episodeIds, *site);
 }
 
-const std::string *pickPageTemplate() {
-    if (isTv()) {
-        if (isJapanese())
-            return &sohuIdPageTemplate();
-        const std::string site = currentSite.get();
-        if (site == siteLetv())
-            return &letvPageTemplate();
-        if (site == siteIqiyi())
-            return &iqiyiPageTemplate();
-        return &sohuVidPageTemplate();
-    }
-    if (isMovies())
-        return &letvPageTemplate();
-    return nullptr;
+const std::string &pageTemplateFor(Series series, Audio audio, std::optional<Site> site) {
+    if (series == Series::Movies)
+        return letvPageTemplate();
+    if (audio == Audio::Japanese)
+        return sohuIdPageTemplate();
+    if (site == Site::Letv)
+        return letvPageTemplate();
+    if (site == Site::Iqiyi)
+        return iqiyiPageTemplate();
+    return sohuVidPageTemplate();
 }
 
-void deletePlayerPage() { ui::deleteFile(ui::playerPagePath.get()); }
+void deletePlayerPage(const std::string &path) { deleteFile(path); }
 
-bool writePlayerPageFile(std::string_view pageTemplate, std::string_view id) {
-    return ui::writeFile(ui::playerPagePath.get(), playerPageText(pageTemplate, id));
+bool writePlayerPageFile(const std::string &path, std::string_view pageTemplate, std::string_view id) {
+    return writeFile(path, playerPageText(pageTemplate, id));
 }
 
-void hidePlayerPage() { ui::setHidden(ui::playerPagePath.get()); }
+void hidePlayerPage(const std::string &path) { setHidden(path); }
 
-bool writePlayerPage(std::string_view pageTemplate, std::string_view id) {
-    deletePlayerPage();
-    const bool written = writePlayerPageFile(pageTemplate, id);
-    hidePlayerPage();
+bool writePlayerPage(const std::string &path, std::string_view pageTemplate, std::string_view id) {
+    deletePlayerPage(path);
+    const bool written = writePlayerPageFile(path, pageTemplate, id);
+    hidePlayerPage(path);
     return written;
 }
 
-void openMarkedEpisode() {
-    const std::string id = currentPlayId.get();
-    if (id.find('*') == std::string::npos)
-        return;
-    ui::messageBox(text::gbk("即将跳转到新窗口进行播放..."), ui::Information, text::gbk("提示："));
-    openInSystemBrowser(tencentCoverAddress(text::textAfterLast(id, "*")));
-}
-
-} // namespace playback
+} // namespace core

@@ -1,4 +1,4 @@
-#include "ui/Files.h"
+#include "core/Files.h"
 
 #include "text/Text.h"
 
@@ -10,7 +10,7 @@
 #include <windows.h>
 #endif
 
-namespace ui {
+namespace core {
 namespace {
 
 QString qpath(const std::string &path) { return QString::fromStdString(path); }
@@ -156,4 +156,4 @@ bool iniWrite(const std::string &path, std::string_view section, std::string_vie
     return writeFile(path, iniWithValue(current, section, key, value));
 }
 
-} // namespace ui
+} // namespace core

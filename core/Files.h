@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace ui {
+namespace core {
 
 bool fileExists(const std::string &path);
 bool deleteFile(const std::string &path);
@@ -29,4 +29,4 @@ bool iniWrite(const std::string &path, std::string_view section, std::string_vie
 std::string iniWithValue(std::string_view ini, std::string_view section, std::string_view key,
                          std::string_view value);
 
-} // namespace ui
+} // namespace core

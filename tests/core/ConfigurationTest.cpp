@@ -1,6 +1,6 @@
-#include "app/Configuration.h"
+#include "core/Configuration.h"
 #include "text/Gbk.h"
-#include "ui/Files.h"
+#include "core/Files.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -15,8 +15,11 @@ TEST(Configuration, VersionRule) {
     };
     for (const Case &c : {Case{"1.3", "1.3"}, Case{"2", "2"}, Case{"1.2000002", "1.2000002"}, Case{"1.1", "1.2"},
                           Case{"1.2", "1.2"}, Case{"1.20000001", "1.2"}, Case{"abc", "1.2"}, Case{"", "1.2"},
-                          Case{"-5", "1.2"}})
-        EXPECT_EQ(app::versionToKeep(c.stored), c.kept) << c.stored;
+                          Case{"-5", "1.2"}, Case{"1.5abc", "1.5abc"}, Case{" +1.3", " +1.3"},
+                          // Only a decimal number counts: these would otherwise hide every update.
+                          Case{"inf", "1.2"}, Case{"INF", "1.2"}, Case{"infinity", "1.2"}, Case{"nan", "1.2"},
+                          Case{"1e400", "1.2"}, Case{"0x10", "1.2"}})
+        EXPECT_EQ(core::versionToKeep(c.stored), c.kept) << c.stored;
 }
 
 TEST(Configuration, StoredVersionIsKeptOrRewritten) {
@@ -35,19 +38,19 @@ TEST(Configuration, StoredVersionIsKeptOrRewritten) {
         {"[other]\r\nk=v\r\n", "1.2", "[other]\r\nk=v\r\n\r\n" + header + "1.2\r\n"},
     };
     for (const Case &c : cases) {
-        ASSERT_TRUE(ui::writeFile(path, c.fileText));
-        EXPECT_EQ(app::loadLocalVersion(path), c.version) << c.fileText;
-        EXPECT_EQ(ui::readFile(path).value_or("<none>"), c.fileAfter) << c.fileText;
+        ASSERT_TRUE(core::writeFile(path, c.fileText));
+        EXPECT_EQ(core::loadLocalVersion(path), c.version) << c.fileText;
+        EXPECT_EQ(core::readFile(path).value_or("<none>"), c.fileAfter) << c.fileText;
     }
 }
 
 TEST(Configuration, MissingFileIsCreatedAndNoFolderWritesNothing) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("config.ini").toStdString();
-    EXPECT_EQ(app::loadLocalVersion(path), "1.2");
-    EXPECT_EQ(ui::readFile(path).value_or(""), "[" + kSection + "]\r\n" + kSection + "=1.2\r\n");
-    EXPECT_EQ(app::loadLocalVersion(""), "1.2");
-    EXPECT_EQ(app::loadLocalVersion(dir.filePath("missing/config.ini").toStdString()), "1.2");
+    EXPECT_EQ(core::loadLocalVersion(path), "1.2");
+    EXPECT_EQ(core::readFile(path).value_or(""), "[" + kSection + "]\r\n" + kSection + "=1.2\r\n");
+    EXPECT_EQ(core::loadLocalVersion(""), "1.2");
+    EXPECT_EQ(core::loadLocalVersion(dir.filePath("missing/config.ini").toStdString()), "1.2");
 }
 
 } // namespace

@@ -1,0 +1,27 @@
+# The library graph points only downward: each library may link only libraries of a lower layer,
+# and the widget-free layers link neither Qt Widgets nor the web engine. Checked at configure time.
+set(_layers text=0 catalog=1 net=1 imaging=1 core=2 ui=3 playback=4 app=5)
+set(_widget_free text catalog net imaging core)
+
+foreach(_entry IN LISTS _layers)
+  string(REPLACE "=" ";" _pair ${_entry})
+  list(GET _pair 0 _name)
+  list(GET _pair 1 _rank)
+  set(_rank_of_${_name} ${_rank})
+endforeach()
+
+foreach(_entry IN LISTS _layers)
+  string(REPLACE "=" ";" _pair ${_entry})
+  list(GET _pair 0 _lib)
+  get_target_property(_links ${_lib} LINK_LIBRARIES)
+  get_target_property(_interface ${_lib} INTERFACE_LINK_LIBRARIES)
+  foreach(_dep IN LISTS _links _interface)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _dep "${_dep}")
+    if(DEFINED _rank_of_${_dep} AND NOT _rank_of_${_dep} LESS _rank_of_${_lib})
+      message(FATAL_ERROR "Library ${_lib} links ${_dep}, which is not below it")
+    endif()
+    if(_lib IN_LIST _widget_free AND _dep MATCHES "Qt6::(Widgets|WebEngine)")
+      message(FATAL_ERROR "Library ${_lib} must not link ${_dep}")
+    endif()
+  endforeach()
+endforeach()

@@ -1,0 +1,61 @@
+#pragma once
+// The program's state: what the main window shows, the episode last chosen in its lists, and what
+// is being played. One ProgramState is made by the program entry (or a test) and lent to the
+// windows; it is used on the GUI thread only. Background jobs never read it: each gets a copy of
+// what it needs when it is started.
+//
+// Series, audio and site are enums here; their GBK names are made only where they are shown or
+// written.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace core {
+
+enum class Series { Tv, Movies };
+enum class Audio { Japanese, Mandarin };
+// The sites that play inside the program, in the order the mini player lists them.
+enum class Site { Sohu, Letv, Iqiyi };
+
+// The names the program shows (GBK): "TV版"/"剧场版", "日语"/"国语", "搜狐"/"乐视"/"爱奇艺".
+std::string seriesName(Series series);
+std::string audioName(Audio audio);
+std::string siteName(Site site);
+std::optional<Site> siteNamed(std::string_view gbkName);
+
+// The episode row last clicked in the main window's lists.
+struct ChosenEpisode {
+    int number = 0;                   // 1-based row number; 0 while nothing has been chosen
+    std::string title;                // GBK
+    std::vector<std::string> playIds; // Japanese: [Sohu]; Mandarin: [Sohu, LeTV, iQiyi]
+    std::string thumbUrl;             // Mandarin only
+    std::string pptvId;               // Mandarin only
+};
+
+// What is being played.
+struct NowPlaying {
+    int episode = 0;                     // 1-based episode or movie number; 0 until the first play
+    std::string caption;                 // "正在播放：  第" + n + "集  " + title (GBK)
+    std::optional<Site> site;            // none until the mini player first fills
+    std::string playId;                  // the id that goes into the player page
+    std::vector<std::string> episodeIds; // the played episode's ids, one per site, as in ChosenEpisode
+};
+
+struct ProgramState {
+    Series series = Series::Tv;
+    Audio audio = Audio::Japanese;
+    ChosenEpisode chosen;
+    NowPlaying playing;
+    // False after a play request: the mini player's next activation fills it.
+    bool miniPlayerFilled = false;
+    // True while one of the main window's hover effects holds the mouse capture.
+    bool hoverCapture = false;
+
+    std::string playerPagePath; // run directory + "岚影目录.htm"
+    std::string configPath;     // documents folder + "岚影迷_配置.ini"; empty without a documents folder
+    std::string localVersion;   // the installed version, "1.2" or newer
+};
+
+} // namespace core

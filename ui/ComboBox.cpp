@@ -1,0 +1,10 @@
+#include "ui/ComboBox.h"
+
+namespace ui {
+
+void ComboBox::hidePopup() {
+    QComboBox::hidePopup();
+    emit listClosed();
+}
+
+} // namespace ui

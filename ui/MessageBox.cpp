@@ -1,0 +1,78 @@
+#include "ui/MessageBox.h"
+
+#include "core/Threads.h"
+#include "text/Gbk.h"
+#include "ui/Controls.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <mutex>
+
+namespace ui {
+namespace {
+
+std::mutex g_hookMutex;
+MessageBoxHook g_messageBoxHook;
+
+} // namespace
+
+void setMessageBoxHook(MessageBoxHook hook) {
+    std::lock_guard lock(g_hookMutex);
+    g_messageBoxHook = std::move(hook);
+}
+
+int messageBox(std::string_view text, int style, std::string_view caption) {
+    const std::string shownCaption = caption.empty() ? text::gbk("信息：") : std::string(caption);
+    MessageBoxHook hook;
+    {
+        std::lock_guard lock(g_hookMutex);
+        hook = g_messageBoxHook;
+    }
+    const int declined = (style == QuestionYesNo) ? AnswerNo : (style == InformationOkCancel ? AnswerCancel : AnswerOk);
+    int answer = declined;
+    core::runOnGui([&] {
+        if (hook) {
+            answer = hook(std::string(text), style, shownCaption);
+            return;
+        }
+        QMessageBox box(QApplication::activeWindow());
+        box.setWindowModality(Qt::ApplicationModal);
+        box.setTextFormat(Qt::PlainText);
+        box.setWindowTitle(toQString(shownCaption));
+        box.setText(toQString(text));
+        switch (style) {
+        case InformationOkCancel:
+            box.setIcon(QMessageBox::Information);
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case QuestionYesNo:
+            box.setIcon(QMessageBox::Question);
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        case Warning:
+            box.setIcon(QMessageBox::Warning);
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        default:
+            box.setIcon(QMessageBox::Information);
+            box.setStandardButtons(QMessageBox::Ok);
+        }
+        switch (box.exec()) {
+        case QMessageBox::Ok:
+            answer = AnswerOk;
+            break;
+        case QMessageBox::Yes:
+            answer = AnswerYes;
+            break;
+        case QMessageBox::No:
+            answer = AnswerNo;
+            break;
+        default:
+            answer = declined;
+        }
+    });
+    return answer;
+}
+
+} // namespace ui

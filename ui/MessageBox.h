@@ -1,0 +1,22 @@
+#pragma once
+// Message boxes with the program's styles and answer codes, callable from any thread.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace ui {
+
+enum MessageStyle { Information = 64, InformationOkCancel = 65, QuestionYesNo = 36, Warning = 48 };
+enum MessageAnswer { AnswerOk = 0, AnswerCancel = 1, AnswerYes = 5, AnswerNo = 6 };
+
+// Shows a task-modal message box on the GUI thread (the caller waits, from any thread). Texts are
+// GBK and shown as plain text; an empty caption shows "信息：". Answers AnswerCancel/AnswerNo when
+// shutdown cut it short.
+int messageBox(std::string_view text, int style, std::string_view caption = {});
+
+using MessageBoxHook = std::function<int(const std::string &text, int style, const std::string &caption)>;
+// Tests answer message boxes through this hook instead of a window (empty hook: real boxes).
+void setMessageBoxHook(MessageBoxHook hook);
+
+} // namespace ui
