@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QUrl>
+#include <QWindow>
 
 namespace playback {
 namespace {
@@ -82,6 +83,7 @@ MiniPlayerWindow::MiniPlayerWindow(core::ProgramState &state, QWidget *parent)
     nextButton = stepButton(this, "超级按钮2", QStringLiteral("下一集"), 96);
     episodeChoice = place(new ui::ComboBox(this), "组合框1", 200, 370, 376, 28);
     switchLabel = place(new QLabel(QStringLiteral("切换："), this), "标签1", 536, 432, 56, 24);
+    switchLabel->setTextFormat(Qt::PlainText);
     siteChoice = place(new ui::ComboBox(this), "组合框2", 592, 432, 100, 23);
     siteChoice->addItems({QStringLiteral("搜狐"), QStringLiteral("乐视"), QStringLiteral("爱奇艺")});
     stayOnTop = place(new QCheckBox(QStringLiteral("置顶"), this), "选择框1", 704, 432, 56, 24);
@@ -102,14 +104,36 @@ MiniPlayerWindow::MiniPlayerWindow(core::ProgramState &state, QWidget *parent)
     setMinimumSize(kMinWidth, kMinHeight);
     setMaximumSize(kMaxWidth, kMaxHeight);
     move(50, 50);
-    resize(976, 646);
+    resize(kWidth, kHeight);
     layOut();
 }
 
 MiniPlayerWindow::~MiniPlayerWindow() { releaseFlashWindow(); }
 
+void MiniPlayerWindow::setFrameMargins(const QMargins &frame) {
+    const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
+    if (extra == frame_)
+        return;
+    const QSize outer = size() + frame_;
+    frame_ = extra;
+    setMinimumSize(QSize(kMinWidth, kMinHeight) - extra);
+    setMaximumSize(QSize(kMaxWidth, kMaxHeight) - extra);
+    resize(outer - extra);
+    layOut();
+}
+
+bool MiniPlayerWindow::event(QEvent *event) {
+    const bool handled = QWidget::event(event);
+    // The window manager puts its frame around the window once it is shown.
+    if (windowHandle() && (event->type() == QEvent::Show || event->type() == QEvent::Move ||
+                           event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange))
+        setFrameMargins(windowHandle()->frameMargins());
+    return handled;
+}
+
 void MiniPlayerWindow::layOut() {
-    const int w = width(), h = height();
+    // The measures are the window's outer size, frame included.
+    const int w = width() + frame_.width(), h = height() + frame_.height();
     browser->setGeometry(-2, -2, w + 4, h - 80);
     const QRect page = browser->geometry();
     controlStrip->setGeometry(page.left(), page.top() + page.height(), page.width(), 15);

@@ -27,7 +27,8 @@ public:
     explicit MiniPlayerWindow(core::ProgramState &state, QWidget *parent = nullptr);
     ~MiniPlayerWindow() override;
 
-    // Limits of the window's size.
+    // The window's size at first and its limits, frame included, like the layout's measures.
+    static constexpr int kWidth = 976, kHeight = 646;
     static constexpr int kMinWidth = 699, kMinHeight = 391, kMaxWidth = 5000, kMaxHeight = 5000;
 
     QWidget *browser;              // 超文本浏览框1: the embedded browser (see Browser.h)
@@ -57,12 +58,17 @@ public:
     void onWatchTick();
 
 protected:
+    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Takes the window system's frame around the client area into account: the sizes and the
+    // layout count the frame, so the client area shrinks by it. Called whenever the frame may
+    // have changed; the window's outer size stays.
+    void setFrameMargins(const QMargins &frame);
     void layOut();
     // Fills the episode list with the episodes of the current series and audio.
     void fillEpisodeCombo();
@@ -75,6 +81,7 @@ private:
     core::ProgramState &state_;
     QPointer<QWidget> flashWindow_;
     int comboSource_ = -1; // the title table the episode list was last filled from
+    QSize frame_{0, 0};    // the frame's width and height around the client area
 };
 
 // Opens the mini player (or brings it back, restored and active) so that it fills itself for the

@@ -53,8 +53,10 @@ QVariant EpisodeListModel::data(const QModelIndex &index, int role) const {
     }
     if (role == Qt::TextAlignmentRole && index.column() == 1)
         return int(Qt::AlignCenter);
+    // A tooltip that looks like markup would be rendered as markup: the title goes in escaped, so
+    // it always shows as the text it is.
     if (role == Qt::ToolTipRole && index.column() == 2)
-        return r->title;
+        return QString(QStringLiteral("<p style='white-space:pre'>") + r->title.toHtmlEscaped() + QStringLiteral("</p>"));
     return {};
 }
 

@@ -29,7 +29,9 @@ PictureBox *copyPicture(const PictureBox *from) {
 }
 
 QLabel *copyLabel(const QLabel *from) {
-    auto *copy = new QLabel(from->text());
+    auto *copy = new QLabel;
+    copy->setTextFormat(from->textFormat());
+    copy->setText(from->text());
     copy->setObjectName(from->objectName());
     copy->setPalette(from->palette());
     copy->setFont(from->font());

@@ -7,6 +7,7 @@
 
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
@@ -132,7 +133,11 @@ void SlidePreview::onBarMouseMoved(QPoint globalPosition) {
     const int k = imaging::frameAt(tilesMaximum_, bar->width(), x, bar->x());
     c_.timeLabel->setText(toQString(imaging::timeText(static_cast<long long>(k) * imaging::kSecondsPerFrame)));
     bar->setValue(k);
-    c_.frame->move(static_cast<int>(std::trunc(x - c_.frame->width() / 2.0 - 4)), c_.frame->y());
+    // Centred over the mouse, but kept whole inside the window near either end of the bar.
+    const int parentLeft = c_.frame->parentWidget()->mapTo(c_.clientArea, QPoint(0, 0)).x();
+    const int centred = static_cast<int>(std::trunc(x - c_.frame->width() / 2.0 - 4));
+    c_.frame->move(std::clamp(centred, -parentLeft, c_.clientArea->width() - c_.frame->width() - parentLeft),
+                   c_.frame->y());
     const bool held = k >= 1 && static_cast<size_t>(k) <= tiles_->size();
     c_.picture->setBackgroundPicture(held ? (*tiles_)[static_cast<size_t>(k) - 1] : std::string());
     c_.pointer->move(c_.frame->x() + 4, c_.pointer->y());

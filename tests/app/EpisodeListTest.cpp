@@ -197,4 +197,14 @@ TEST_F(EpisodeListTest, MoviePageAndBack) {
     EXPECT_TRUE(state->series == core::Series::Tv);
 }
 
+TEST_F(EpisodeListTest, ClosingEitherChoiceListGivesTheFocusToThePreviewTime) {
+    for (ui::ComboBox *choice : {window->seriesChoice, window->audioChoice}) {
+        window->searchField->setFocus();
+        ASSERT_EQ(window->focusWidget(), window->searchField);
+        choice->showPopup();
+        choice->hidePopup();
+        EXPECT_EQ(window->focusWidget(), window->previewTime) << choice->objectName().toStdString();
+    }
+}
+
 } // namespace

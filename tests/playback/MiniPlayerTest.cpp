@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include <string>
 #include <vector>
@@ -303,7 +304,12 @@ TEST_F(MiniPlayerTest, SizeLimitsAndLayout) {
     chooseEpisode(2);
     playback::MiniPlayerWindow *player = play();
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(player->size(), QSize(976, 646));
+    // The sizes count the window system's frame (here the platform's own): the client area is
+    // smaller by it, and the controls lie where the outer size puts them, the strip ending inside.
+    const QMargins frame = player->windowHandle()->frameMargins();
+    const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
+    EXPECT_EQ(player->size() + extra, QSize(976, 646));
+    EXPECT_EQ(player->minimumSize() + extra, QSize(699, 391));
     EXPECT_EQ(player->browser->geometry(), QRect(-2, -2, 980, 566));
     EXPECT_EQ(player->controlStrip->geometry(), QRect(-2, 564, 980, 15));
     EXPECT_EQ(player->previousButton->geometry(), QRect(15, 565, 72, 32));
@@ -312,13 +318,14 @@ TEST_F(MiniPlayerTest, SizeLimitsAndLayout) {
     EXPECT_EQ(player->switchLabel->geometry(), QRect(728, 569, 56, 24));
     EXPECT_EQ(player->siteChoice->geometry(), QRect(787, 567, 100, 23));
     EXPECT_EQ(player->stayOnTop->geometry(), QRect(894, 571, 56, 24));
+    EXPECT_LT(player->previousButton->geometry().bottom(), player->height());
 
-    player->resize(699, 391);
+    player->resize(QSize(699, 391) - extra);
     EXPECT_EQ(player->episodeChoice->width(), 249);
     player->resize(300, 200);
-    EXPECT_EQ(player->size(), QSize(699, 391));
+    EXPECT_EQ(player->size() + extra, QSize(699, 391));
     player->resize(6000, 6000);
-    EXPECT_EQ(player->maximumSize(), QSize(5000, 5000));
+    EXPECT_EQ(player->maximumSize() + extra, QSize(5000, 5000));
     EXPECT_LE(player->width(), 5000);
     EXPECT_LE(player->height(), 5000);
     ASSERT_TRUE(waitForLoads(1));

@@ -146,5 +146,18 @@ TEST_F(EpisodeClickTest, NameWrapsFromThirtyOneBytes) {
     EXPECT_EQ(ui::caption(window->episodeTitle), thirtyOne);
 }
 
+TEST_F(EpisodeClickTest, TitlesThatLookLikeMarkupShowAsText) {
+    auto *list = window->tvList;
+    const std::string markup = "<img src=\"file:///etc/hostname\"><b>x</b>&amp;";
+    const int row = list->episodes()->insertRow({"903", markup, "s", {}, {}, {}, {}});
+    clickRow(list, row);
+    EXPECT_EQ(window->episodeTitle->textFormat(), Qt::PlainText);
+    EXPECT_EQ(window->episodeTitle->text().toStdString(), markup);
+    // The list's tooltip shows the same text, whatever it looks like.
+    QTextDocument shown;
+    shown.setHtml(list->model()->index(row, 2).data(Qt::ToolTipRole).toString());
+    EXPECT_EQ(shown.toPlainText().toStdString(), markup);
+}
+
 } // namespace
 } // namespace previewtest

@@ -79,13 +79,3 @@ int PreviewTest::barMiddleY() const {
 bool PreviewTest::waitForPreview() { return testsupport::waitForWorkers(20000); }
 
 } // namespace previewtest
-
-#if defined(__SANITIZE_THREAD__)
-// Added to tests/tsan.supp for this program. glibc hands the stack of a finished detached thread
-// (the simulator's connection threads) to the next thread it creates and frees the old thread's
-// TLS there, in an order the race detector does not see. GLib, under the threads Qt draws the
-// simulator's pictures with, is not built for the detector either.
-extern "C" const char *__tsan_default_suppressions() {
-    return "race:_dl_deallocate_tls\ncalled_from_lib:libglib-2.0.so.0\n";
-}
-#endif

@@ -173,6 +173,14 @@ TEST_F(SlidePreviewTest, HoverShowsTheFrameDrawnForThePosition) {
     EXPECT_EQ(window->previewBar->value(), 1);
     EXPECT_EQ(ui::caption(window->previewTime), "00:00:06");
     EXPECT_LT(differingPixels(decoded(window->previewPicture->backgroundPictureBytes()), drawnFrame(1)), 0.5);
+    // At either end of the bar the box stays whole inside the window, the pointer under it.
+    const auto boxInClient = [&] {
+        return QRect(window->previewFrame->mapTo(window->centralWidget(), QPoint(0, 0)), window->previewFrame->size());
+    };
+    EXPECT_TRUE(window->centralWidget()->rect().contains(boxInClient())) << boxInClient().x();
+    EXPECT_EQ(window->previewPointer->x(), window->previewFrame->x() + 4);
+    moveMouseTo(68 + 260, y);
+    EXPECT_TRUE(window->centralWidget()->rect().contains(boxInClient())) << boxInClient().x();
     moveMouseTo(68 + 261 + 30, y);
     EXPECT_EQ(window->previewBar->value(), 239);
     EXPECT_EQ(ui::caption(window->previewTime), "00:23:54");
