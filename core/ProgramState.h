@@ -4,8 +4,7 @@
 // windows; it is used on the GUI thread only. Background jobs never read it: each gets a copy of
 // what it needs when it is started.
 //
-// Series, audio and site are enums here; their GBK names are made only where they are shown or
-// written.
+// Series, audio and site are enums here; a GBK name is made only where one is shown.
 
 #include <optional>
 #include <string>
@@ -19,11 +18,8 @@ enum class Audio { Japanese, Mandarin };
 // The sites that play inside the program, in the order the mini player lists them.
 enum class Site { Sohu, Letv, Iqiyi };
 
-// The names the program shows (GBK): "TV版"/"剧场版", "日语"/"国语", "搜狐"/"乐视"/"爱奇艺".
-std::string seriesName(Series series);
-std::string audioName(Audio audio);
+// The site's name as the mini player shows it (GBK): "搜狐", "乐视" or "爱奇艺".
 std::string siteName(Site site);
-std::optional<Site> siteNamed(std::string_view gbkName);
 
 // The episode row last clicked in the main window's lists.
 struct ChosenEpisode {

@@ -67,6 +67,10 @@ class Mailbox : public QObject {
 public:
     using QObject::QObject;
     bool event(QEvent *event) override {
+        // A worker made the event under g_mutex: taking the lock orders that before this read
+        // and before Qt frees the event, which Qt's own queue does for Qt but not for the race
+        // detector.
+        { std::lock_guard lock(g_mutex); }
         if (event->type() != kMailboxEvent)
             return QObject::event(event);
         runPendingCalls();

@@ -107,8 +107,8 @@ TEST_F(PlayerPageTest, PageFileForEveryChoiceMatchesItsTemplate) {
         {Series::Movies, Audio::Japanese, Site::Letv, 18, letvPage(t[TableId::MovieVideoIds].value(18)), {}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(core::seriesName(c.series) + " " + core::audioName(c.audio) + " " +
-                     core::siteName(c.site) + " " + std::to_string(c.episode));
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.series)) + " " + std::to_string(static_cast<int>(c.audio)) +
+                     " " + text::gbkToUtf8(core::siteName(c.site)) + " " + std::to_string(c.episode));
         playing = {};
         const std::string page = pageFor(c.series, c.audio, c.site, c.episode);
         EXPECT_EQ(page, c.expected);
@@ -168,16 +168,14 @@ TEST_F(PlayerPageTest, SiteAndPlayIdWhenTheMiniPlayerFills) {
         {Series::Movies, Audio::Mandarin, Site::Sohu, {}, Site::Letv, t[TableId::MovieVideoIds].value(2), {Site::Letv}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(core::siteName(c.site) + " " + c.playId);
+        SCOPED_TRACE(text::gbkToUtf8(core::siteName(c.site)) + " " + c.playId);
         playing = {.episode = 2, .caption = {}, .site = c.siteBefore, .playId = "before", .episodeIds = c.ids};
         core::choosePlaySite(playing, c.series, c.audio);
         EXPECT_EQ(playing.site, c.site);
         EXPECT_EQ(playing.playId, c.playId);
         EXPECT_EQ(core::sitesFor(c.series, c.audio), c.offered);
     }
-    for (Site site : {Site::Sohu, Site::Letv, Site::Iqiyi})
-        EXPECT_EQ(core::siteNamed(core::siteName(site)), site);
-    EXPECT_EQ(core::siteNamed(text::gbk("优酷")), std::nullopt);
+    EXPECT_EQ(text::gbkToUtf8(core::siteName(Site::Iqiyi)), "爱奇艺");
 }
 
 TEST_F(PlayerPageTest, IdsOfUnknownFormAreEscapedInThePage) {

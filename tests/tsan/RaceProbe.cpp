@@ -14,6 +14,7 @@
 namespace {
 int g_counter = 0; // deliberately unguarded
 std::atomic<int> g_done{0};
+std::atomic<bool> g_handingOver{true}; // read relaxed: orders nothing for the detector
 } // namespace
 
 int main(int argc, char **argv) {
@@ -21,10 +22,12 @@ int main(int argc, char **argv) {
     core::startWorker([] {
         for (int i = 0; i < 100; ++i)
             core::runOnGui([] { ++g_counter; });
+        g_handingOver.store(false, std::memory_order_relaxed);
         ++g_done;
     });
+    // Writes for as long as the jobs above run, so the two overlap whatever the timing.
     core::startWorker([] {
-        for (int i = 0; i < 100000; ++i)
+        while (g_handingOver.load(std::memory_order_relaxed))
             ++g_counter;
         ++g_done;
     });
