@@ -167,13 +167,12 @@ std::vector<std::string> numberedListValues(std::string_view list) {
 std::vector<std::string_view> splitFields(std::string_view line, char separator) {
     std::vector<std::string_view> fields;
     size_t begin = 0;
-    for (;;) {
-        const size_t end = line.find(separator, begin);
-        fields.push_back(line.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin));
-        if (end == std::string_view::npos)
-            break;
-        begin = end + 1;
-    }
+    walk(line, 0, std::string_view(&separator, 1), false, [&](size_t pos) {
+        fields.push_back(line.substr(begin, pos - begin));
+        begin = pos + 1;
+        return true;
+    });
+    fields.push_back(line.substr(begin));
     return fields;
 }
 

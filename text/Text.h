@@ -47,15 +47,16 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 std::string trimBlanks(std::string_view text);
 
 // Splits a CR LF separated text: an empty piece between separators is an empty row, an empty
-// piece after the last separator is dropped, and the empty text has no rows.
+// piece after the last separator is dropped, and the empty text has no rows. CR and LF are never
+// the second byte of a GBK character, so no character is cut.
 std::vector<std::string_view> splitLines(std::string_view text);
 
 // A NumberedList ("1-value" CR LF "2-value" ...) split into the values of its rows, in order.
 // The value of a row is the text after its last "-".
 std::vector<std::string> numberedListValues(std::string_view list);
 
-// Splits at every occurrence of `separator` (a single byte that never occurs as a GBK trail byte
-// of the texts it is used on, such as "|").
+// Splits at every occurrence of `separator`, walking the text by characters: "|" and many other
+// ASCII bytes are also the second byte of GBK characters, which are never cut.
 std::vector<std::string_view> splitFields(std::string_view line, char separator);
 
 } // namespace text

@@ -85,6 +85,31 @@ TEST(NumberedList, SplittingFollowsTheRowRules) {
     EXPECT_EQ(splitLines("1-a\r\n\r\n").size(), 2u);
 }
 
+// Every GBK character whose second byte is "|" (0x7C), as the decoder finds them.
+std::vector<std::string> charactersEndingInBar() {
+    std::vector<std::string> found;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        const std::string pair{static_cast<char>(lead), '|'};
+        if (gbkToUtf8(pair) != "\xEF\xBF\xBD")
+            found.push_back(pair);
+    }
+    return found;
+}
+
+TEST(SplitFields, NeverCutsATwoByteCharacterWhoseSecondByteIsTheSeparator) {
+    const std::vector<std::string> characters = charactersEndingInBar();
+    EXPECT_EQ(characters.size(), 118u);
+    for (const std::string &c : characters) {
+        // A newly aired title holding the character, and one ending in it.
+        const std::string title = gbk("新") + c + gbk("一集");
+        EXPECT_EQ(splitFields("774|" + title + "|s774", '|'),
+                  (std::vector<std::string_view>{"774", title, "s774"}));
+        EXPECT_EQ(splitFields("775|" + c + "|", '|'), (std::vector<std::string_view>{"775", c, ""}));
+    }
+    EXPECT_EQ(splitFields("", '|'), (std::vector<std::string_view>{""}));
+    EXPECT_EQ(splitFields("a||b", '|'), (std::vector<std::string_view>{"a", "", "b"}));
+}
+
 TEST(Equality, ByteForByteAndCaseSensitive) {
     EXPECT_TRUE(textEquals("", std::string()));
     EXPECT_FALSE(textEquals("a", "A"));
