@@ -5,7 +5,8 @@
 namespace text {
 namespace {
 
-constexpr std::string_view kQuoteWord = "#引号";
+// "#引号" in GBK, like every program text that holds it (the source file itself is UTF-8).
+constexpr std::string_view kQuoteWord = "#\xD2\xFD\xBA\xC5";
 
 unsigned char foldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
 

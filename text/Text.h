@@ -19,7 +19,7 @@ int findForward(std::string_view haystack, std::string_view needle, int start = 
 int findBackward(std::string_view haystack, std::string_view needle, bool ignoreCase = false);
 
 // The text strictly between the first `left` at or after `start` and the first `right` after it.
-// In both markers the word "#引号" stands for a double quote. Case is ignored unless
+// In both markers the word "#引号" (in GBK) stands for a double quote. Case is ignored unless
 // `caseSensitive` is set.
 std::string textBetween(std::string_view text, std::string_view left, std::string_view right, int start = 0,
                         bool caseSensitive = false);

@@ -18,7 +18,8 @@ TEST(TextBetween, Cases) {
         std::string expected;
     };
     const Case cases[] = {
-        {"a\"b\"c", "#引号", "#引号", 0, false, "b"},
+        {"a\"b\"c", gbk("#引号"), gbk("#引号"), 0, false, "b"},
+        {"{\"id\":42,", gbk("{#引号id#引号:"), ",", 0, false, "42"},
         {"x=1;y=2;", "y=", ";", 0, false, "2"},
         {"x=1;y=2;", "y=", ";", 6, false, ""},   // start beyond the y=
         {"x=1;y=2;", "y=", ";", -3, false, "2"}, // negative start means 1
