@@ -60,15 +60,14 @@ public:
 
 private:
     struct Sink;
-    static size_t onHeader(char *data, size_t size, size_t count, void *user);
-    static size_t onBody(char *data, size_t size, size_t count, void *user);
+    void onHeaderBlock(long status);
+    bool onBody(std::string_view piece);
     bool writePiece(std::string_view piece);
 
     std::unique_ptr<detail::Transfer> transfer_;
     std::unique_ptr<RequestTarget> target_;
     std::string verb_;
     std::vector<std::string> requestHeaders_; // "Name:value"
-    std::string headerBlock_;                 // of the latest response while sending
     std::string responseHeaders_;             // of the final response, once it is known
     bool headersDone_ = false;
     long status_ = 0;

@@ -17,7 +17,7 @@ namespace nettest {
 servicesim::Simulator &simulator();
 
 // A short time-out set for tests that wait on a silent server.
-inline net::testing::Timeouts shortTimeouts() {
+inline net::Timeouts shortTimeouts() {
     using namespace std::chrono_literals;
     return {2000ms, 1000ms, 0ms};
 }
