@@ -240,16 +240,7 @@ int HttpDownloader::send() {
 }
 
 std::string HttpDownloader::responseHeader(std::string_view name) const {
-    const std::string marker = std::string(name) + ":";
-    const int pos = text::findForward(responseHeaders_, marker);
-    if (pos < 0)
-        return responseHeaders_;
-    // One blank after the colon is taken for granted.
-    const size_t begin = static_cast<size_t>(pos - 1) + marker.size() + 1;
-    if (begin >= responseHeaders_.size())
-        return {};
-    const size_t end = responseHeaders_.find("\r\n", begin);
-    return responseHeaders_.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    return headerValue(responseHeaders_, name).value_or(responseHeaders_);
 }
 
 int HttpDownloader::downloadToFile(std::string &directory, std::string_view fileName, ProgressFunction progress,

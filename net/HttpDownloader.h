@@ -38,8 +38,8 @@ public:
     int setRequestHeader(std::string_view name, std::string_view value);
     // Sends the request and waits for the response headers. 1 when they arrived, else 0.
     int send();
-    // The value of the response header `name` (case-sensitive): the text from the second
-    // character after its colon to the line end; the whole header text when it is missing.
+    // The value of the response header `name`, found in any case: the text after its colon
+    // without the blanks around it. The whole header text when there is no such header.
     std::string responseHeader(std::string_view name) const;
 
     // Streams the body into directory + fileName (directory: GBK, a separator is appended unless

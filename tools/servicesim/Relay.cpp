@@ -306,14 +306,25 @@ void Relay::serve(int clientFd) {
     request.body = in.substr(bodyStart, chunked ? std::string::npos : static_cast<size_t>(contentLength));
 
     // A refused connection never got as far as a request.
-    const ConnectionPlan plan = planner_(host);
+    const ConnectionPlan plan = planner_(host, request.path);
     if (plan.fault == Fault::Refuse) {
         client.reset();
         return;
     }
+    const bool headOnly = request.method == "HEAD";
     recorder_(std::move(request));
     if (plan.fault == Fault::Stall) {
         client.holdUntilGone();
+        return;
+    }
+    if (!plan.rawAnswer.empty()) {
+        // An answer to HEAD ends with its header block.
+        const size_t headEnd = plan.rawAnswer.find("\r\n\r\n");
+        const std::string_view answer =
+            headOnly && headEnd != std::string::npos ? std::string_view(plan.rawAnswer).substr(0, headEnd + 4)
+                                                 : std::string_view(plan.rawAnswer);
+        if (client.writeAll(answer))
+            client.closeOrderly();
         return;
     }
 

@@ -26,12 +26,13 @@ std::string headerIn(const std::vector<std::string> &lines, std::string_view nam
 struct ConnectionPlan {
     Fault fault = Fault::None;
     std::size_t bytesPerSecond = 0;
+    std::string rawAnswer; // when set, the whole answer, sent as it stands
 };
 
 class Relay {
 public:
     using Recorder = std::function<void(RecordedRequest)>;
-    using Planner = std::function<ConnectionPlan(const std::string &host)>;
+    using Planner = std::function<ConnectionPlan(const std::string &host, const std::string &path)>;
 
     // Requests are relayed to the HTTP server on 127.0.0.1:upstreamPort; with a TLS context the
     // relay speaks TLS to its clients.

@@ -525,9 +525,11 @@ bool Simulator::start() {
         std::lock_guard lock(s.mutex);
         s.requests.push_back(std::move(request));
     };
-    auto planner = [&s](const std::string &host) {
+    auto planner = [&s](const std::string &host, const std::string &path) {
         std::lock_guard lock(s.mutex);
         ConnectionPlan plan;
+        if (const auto it = s.canned.find(host + " " + path); it != s.canned.end())
+            plan.rawAnswer = it->second.raw;
         if (const auto it = s.faults.find(host); it != s.faults.end())
             plan.fault = it->second;
         if (const auto it = s.throttles.find(host); it != s.throttles.end())

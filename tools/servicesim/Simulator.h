@@ -109,6 +109,9 @@ struct CannedResponse {
     std::string body;
     std::string contentType = "text/html";
     bool chunked = false; // sent in chunks, without Content-Length
+    // When set, the whole answer (status line, header lines as written here, body), sent as it
+    // stands instead of all of the above; to HEAD only its header block.
+    std::string raw{};
 };
 
 struct FeedbackPost {
