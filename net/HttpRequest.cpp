@@ -12,8 +12,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Connect within 60 s, and no silence of 30 s.
-const detail::Limits kPageLimits{{60s, 30s, 0s}, 0};
+// Connect within 60 s, no silence of 30 s, and the page request's own bounds.
+const detail::Limits kPageLimits{{60s, 30s, kPageDeadline}, kPageBodyLimit};
 
 // Every blank (ASCII or full-width space) removed, wherever it stands; tabs stay.
 std::string removeBlanks(std::string_view s) {

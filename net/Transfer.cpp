@@ -2,7 +2,6 @@
 
 #include "text/Text.h"
 
-
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -60,8 +59,8 @@ void ensureCurl() {
 }
 
 std::string routeEntry(const Route &route) {
-    return route.host + ":" + (route.port > 0 ? std::to_string(route.port) : std::string()) + ":" + route.toHost +
-           ":" + std::to_string(route.toPort);
+    return route.host + ":" + (route.port > 0 ? std::to_string(route.port) : std::string()) + ":" +
+           route.toHost + ":" + std::to_string(route.toPort);
 }
 
 } // namespace

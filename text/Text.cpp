@@ -172,8 +172,8 @@ std::string percentEncoded(std::string_view bytes, PercentKeep keep) {
     auto kept = [keep](unsigned char c) {
         if (keep == PercentKeep::Printable)
             return c > 0x20 && c < 0x7F;
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_' ||
-               c == '.' || c == '~';
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+               c == '_' || c == '.' || c == '~';
     };
     std::string out;
     out.reserve(bytes.size() * 3);

@@ -263,6 +263,29 @@ TEST_F(HttpRequestTest, BodyVerbsAndContentLength) {
     }
 }
 
+TEST_F(HttpRequestTest, BodyBeyondTheLimitIsTheFailureResult) {
+    struct Case {
+        const char *what;
+        size_t size;
+        bool chunked;
+        bool arrives;
+    };
+    const Case cases[] = {
+        {"at the limit", net::kPageBodyLimit, false, true},
+        {"announced beyond it", net::kPageBodyLimit + 1, false, false},
+        {"growing beyond it, length unknown", net::kPageBodyLimit + 1, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        serve("/huge", {200, {}, std::string(c.size, 'h'), "application/octet-stream", c.chunked});
+        net::RequestArgs args;
+        args.address = "http://t.sim.test/huge";
+        const std::string body = net::httpRequest(args);
+        EXPECT_EQ(body.size(), c.arrives ? c.size : 0u);
+        EXPECT_EQ(args.rawHeaders == std::string(net::kRawHeaderLimit, ' '), !c.arrives); // failed: blanks
+    }
+}
+
 TEST_F(HttpRequestTest, ProxyOnlyForHttpAndOnlyWhenNamed) {
     const std::string proxy = "127.0.0.1:" + std::to_string(sim().port());
     // With the proxy, the request goes to it with the whole address on the request line.

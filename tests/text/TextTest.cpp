@@ -132,7 +132,7 @@ TEST(TrimBlanks, AsciiOrTextBlanks) {
         {" \ta\t ", Blanks::Text, "\ta\t"}, // the page request's rule keeps tabs
         {ah + wide, Blanks::Text, ah},
         {ah + "\xA1", Blanks::Text, ah + "\xA1"}, // B0 A1 A1: no full-width space in it
-        {"\xA1" + ah, Blanks::Text, "\xA1" + ah},  // A1 B0 A1: none either
+        {"\xA1" + ah, Blanks::Text, "\xA1" + ah}, // A1 B0 A1: none either
         {wide + wide, Blanks::Text, ""},
         {"", Blanks::Text, ""},
     };
@@ -144,7 +144,8 @@ TEST(DecimalValue, DigitsOnly) {
     EXPECT_EQ(decimalValue("2000"), 2000);
     EXPECT_EQ(decimalValue("0"), 0);
     EXPECT_EQ(decimalValue("9223372036854775807"), INT64_MAX);
-    for (const char *bad : {"", " 1", "1 ", "+1", "-1", "0x10", "12a", "9223372036854775808", "99999999999999999999"})
+    for (const char *bad :
+         {"", " 1", "1 ", "+1", "-1", "0x10", "12a", "9223372036854775808", "99999999999999999999"})
         EXPECT_EQ(decimalValue(bad), std::nullopt) << bad;
 }
 

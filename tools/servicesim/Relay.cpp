@@ -320,9 +320,9 @@ void Relay::serve(int clientFd) {
     if (!plan.rawAnswer.empty()) {
         // An answer to HEAD ends with its header block.
         const size_t headEnd = plan.rawAnswer.find("\r\n\r\n");
-        const std::string_view answer =
-            headOnly && headEnd != std::string::npos ? std::string_view(plan.rawAnswer).substr(0, headEnd + 4)
-                                                 : std::string_view(plan.rawAnswer);
+        const std::string_view answer = headOnly && headEnd != std::string::npos
+                                            ? std::string_view(plan.rawAnswer).substr(0, headEnd + 4)
+                                            : std::string_view(plan.rawAnswer);
         if (client.writeAll(answer))
             client.closeOrderly();
         return;
@@ -347,6 +347,7 @@ void Relay::serve(int clientFd) {
     std::string head;
     bool headKnown = false;
     size_t forwarded = 0;
+    size_t bodyAt = std::string::npos; // where the answer's body begins
     size_t cutAt = std::string::npos;
     for (;;) {
         long n = upstream.readSome(buffer, sizeof buffer);
@@ -357,6 +358,7 @@ void Relay::serve(int clientFd) {
             const size_t end = head.find("\r\n\r\n");
             if (end != std::string::npos) {
                 headKnown = true;
+                bodyAt = end + 4;
                 const std::vector<std::string> answerLines = splitCrLf(std::string_view(head).substr(0, end));
                 const long long length = numberOr(headerIn(answerLines, "content-length"), 0);
                 if (cuts)
@@ -369,15 +371,25 @@ void Relay::serve(int clientFd) {
             cutNow = true;
         }
         std::string_view piece(buffer, static_cast<size_t>(n));
+        size_t offset = forwarded; // of the piece in the answer
         while (!piece.empty()) {
-            // A throttled host gets its answer in tenths of a second's worth.
-            const size_t slice = plan.bytesPerSecond ? std::max<size_t>(1, plan.bytesPerSecond / 10) : piece.size();
+            // A throttled host gets its answer in tenths of a second's worth; a trickling one its
+            // header block at once and then its body a byte at a time.
+            size_t slice = plan.bytesPerSecond ? std::max<size_t>(1, plan.bytesPerSecond / 10) : piece.size();
+            int pauseMs = plan.bytesPerSecond
+                              ? static_cast<int>(std::min(slice, piece.size()) * 1000 / plan.bytesPerSecond)
+                              : 0;
+            if (plan.fault == Fault::Trickle) {
+                const bool inHead = bodyAt == std::string::npos || offset < bodyAt;
+                slice = inHead ? std::min(piece.size(), bodyAt - offset) : 1;
+                pauseMs = inHead ? 0 : static_cast<int>(kTricklePause.count());
+            }
             const std::string_view part = piece.substr(0, slice);
             if (!client.writeAll(part))
                 return;
             piece.remove_prefix(part.size());
-            if (plan.bytesPerSecond &&
-                !client.pause(static_cast<int>(part.size() * 1000 / plan.bytesPerSecond)))
+            offset += part.size();
+            if (pauseMs > 0 && !client.pause(pauseMs))
                 return;
         }
         forwarded += static_cast<size_t>(n);

@@ -135,13 +135,15 @@ const char *faultName(Fault fault) {
     case Fault::Status500: return "500";
     case Fault::OversizedHeaders: return "oversized-headers";
     case Fault::EmptyBody: return "empty-body";
+    case Fault::Trickle: return "trickle";
     }
     return "none";
 }
 
 Fault faultFromName(std::string_view name) {
     for (Fault fault : {Fault::Refuse, Fault::Reset, Fault::Stall, Fault::StallMidBody, Fault::ShortBody,
-                        Fault::Status404, Fault::Status500, Fault::OversizedHeaders, Fault::EmptyBody}) {
+                        Fault::Status404, Fault::Status500, Fault::OversizedHeaders, Fault::EmptyBody,
+                        Fault::Trickle}) {
         if (name == faultName(fault))
             return fault;
     }

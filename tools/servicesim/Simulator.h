@@ -41,7 +41,10 @@ enum class Fault {
     Status500,        // "500 Internal Server Error" with a small error page
     OversizedHeaders, // the usual answer with a header block of more than 8,000 characters
     EmptyBody,        // "200 OK" with an empty body
+    Trickle,          // the header block at once, then the body a byte every kTricklePause: never
+                      // silent long enough for a time-out of silence, and slower than any deadline
 };
+inline constexpr std::chrono::milliseconds kTricklePause{500};
 const char *faultName(Fault fault);
 // "refuse", "reset", ... as faultName() writes them; Fault::None for an unknown name.
 Fault faultFromName(std::string_view name);

@@ -5,7 +5,7 @@
 //
 // Every host is served by its Host header, so `curl --connect-to ::127.0.0.1:N http://v.pptv.com/...`
 // reaches the PPTV stand-in. KIND is one of refuse, reset, stall, stall-mid-body, short-body, 404,
-// 500, oversized-headers, empty-body.
+// 500, oversized-headers, empty-body, trickle.
 
 #include "Simulator.h"
 
