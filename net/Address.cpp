@@ -2,6 +2,8 @@
 
 #include "text/Text.h"
 
+#include <algorithm>
+
 namespace net {
 namespace {
 
@@ -20,6 +22,13 @@ std::string lowerGbk(std::string_view s) {
 }
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// A control character (CR and LF above all) would turn the address, which also goes into header
+// lines, into header lines of its own.
+bool holdsControlCharacter(std::string_view s) {
+    return std::any_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
 
 // The number at the front of a text (blanks before it skipped); 0 when there is none. Large values
 // are capped so a port check can reject them.
@@ -59,6 +68,8 @@ std::string objectPath(std::string_view address, std::string_view host, size_t s
 
 std::optional<RequestTarget> finish(std::string_view address, std::string_view lowered, std::string_view hostPart,
                                     size_t portColon) {
+    if (holdsControlCharacter(address))
+        return std::nullopt;
     RequestTarget target;
     target.secure = startsWith(lowered, "https");
     target.host = std::string(hostPart.substr(0, hostPart.find(':')));

@@ -138,7 +138,9 @@ int HttpDownloader::open(std::string_view verb, std::string_view address) {
 }
 
 int HttpDownloader::setRequestHeader(std::string_view name, std::string_view value) {
-    if (!target_ || name.empty())
+    // A line break would make more than one header line of it.
+    if (!target_ || name.empty() || name.find_first_of("\r\n") != std::string_view::npos ||
+        value.find_first_of("\r\n") != std::string_view::npos)
         return 0;
     std::string line = std::string(name) + ":" + std::string(value);
     for (std::string &existing : requestHeaders_) {

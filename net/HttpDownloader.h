@@ -34,7 +34,8 @@ public:
     // second open replaces the first request, headers included.
     int open(std::string_view verb, std::string_view address);
     // Sends the line name + ":" + value (no blank is added after the colon), replacing a header
-    // of that name (any case) or adding it. 1 on success, 0 before open or for an empty name.
+    // of that name (any case) or adding it. 1 on success; 0 before open, for an empty name, or
+    // when the name or the value holds a line break.
     int setRequestHeader(std::string_view name, std::string_view value);
     // Sends the request and waits for the response headers. 1 when they arrived, else 0.
     int send();
