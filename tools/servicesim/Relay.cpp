@@ -19,23 +19,15 @@ namespace {
 constexpr size_t kMaxRequestHead = 1 << 20;
 constexpr long long kMaxRequestBody = 64LL << 20;
 
-std::vector<std::string> splitCrLf(std::string_view block) {
-    std::vector<std::string> lines;
-    size_t begin = 0;
-    while (begin <= block.size()) {
-        const size_t end = block.find("\r\n", begin);
-        lines.emplace_back(block.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin));
-        if (end == std::string_view::npos)
-            break;
-        begin = end + 2;
-    }
-    return lines;
+// The lines of a header block, CR LF separated.
+std::vector<std::string> headerLines(std::string_view block) {
+    const std::vector<std::string_view> lines = text::splitLines(block);
+    return {lines.begin(), lines.end()};
 }
 
-long long numberOr(std::string_view text, long long fallback) {
-    if (text.empty() || text.size() > 15 || text.find_first_not_of("0123456789") != std::string_view::npos)
-        return fallback;
-    return std::stoll(std::string(text));
+// A Content-Length value; 0 when there is none or it is no number.
+long long contentLengthOf(const std::vector<std::string> &lines) {
+    return text::decimalValue(headerIn(lines, "content-length")).value_or(0);
 }
 
 void setNoDelay(int fd) {
@@ -152,12 +144,16 @@ private:
 
 } // namespace
 
+bool isHeaderNamed(std::string_view line, std::string_view name) {
+    const size_t colon = line.find(':');
+    return colon != std::string_view::npos &&
+           text::equalsIgnoringAsciiCase(text::trimBlanks(line.substr(0, colon)), name);
+}
+
 std::string headerIn(const std::vector<std::string> &lines, std::string_view name) {
-    const std::string wanted = text::asciiLower(name);
     for (const std::string &line : lines) {
-        const size_t colon = line.find(':');
-        if (colon != std::string::npos && text::asciiLower(text::trimBlanks(line.substr(0, colon))) == wanted)
-            return text::trimBlanks(std::string_view(line).substr(colon + 1));
+        if (isHeaderNamed(line, name))
+            return text::trimBlanks(std::string_view(line).substr(line.find(':') + 1));
     }
     return {};
 }
@@ -263,7 +259,9 @@ void Relay::serve(int clientFd) {
             return;
         in.append(buffer, static_cast<size_t>(n));
     }
-    std::vector<std::string> lines = splitCrLf(std::string_view(in).substr(0, headEnd));
+    std::vector<std::string> lines = headerLines(std::string_view(in).substr(0, headEnd));
+    if (lines.empty()) // no request line
+        return;
     RecordedRequest request;
     request.secure = tls_ != nullptr;
     request.time = std::chrono::steady_clock::now();
@@ -287,7 +285,7 @@ void Relay::serve(int clientFd) {
 
     const size_t bodyStart = headEnd + 4;
     const bool chunked = text::asciiLower(headerIn(lines, "transfer-encoding")).find("chunked") != std::string::npos;
-    const long long contentLength = numberOr(headerIn(lines, "content-length"), 0);
+    const long long contentLength = contentLengthOf(lines);
     if (contentLength > kMaxRequestBody) {
         client.reset();
         return;
@@ -359,8 +357,7 @@ void Relay::serve(int clientFd) {
             if (end != std::string::npos) {
                 headKnown = true;
                 bodyAt = end + 4;
-                const std::vector<std::string> answerLines = splitCrLf(std::string_view(head).substr(0, end));
-                const long long length = numberOr(headerIn(answerLines, "content-length"), 0);
+                const long long length = contentLengthOf(headerLines(std::string_view(head).substr(0, end)));
                 if (cuts)
                     cutAt = end + 4 + static_cast<size_t>(length / 2);
             }

@@ -19,7 +19,9 @@ typedef struct ssl_ctx_st SSL_CTX;
 
 namespace servicesim {
 
-// The value of the first header line named `name` (any case) in a block of header lines.
+// Whether a header line is named `name` (any case).
+bool isHeaderNamed(std::string_view line, std::string_view name);
+// The value of the first header line named `name` in a block of header lines.
 std::string headerIn(const std::vector<std::string> &lines, std::string_view name);
 
 

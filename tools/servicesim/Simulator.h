@@ -153,7 +153,6 @@ public:
     void setScenario(Scenario scenario);
     Scenario scenario() const;
     void setFault(std::string_view host, Fault fault);
-    Fault fault(std::string_view host) const;
     void clearFaults();
     // Sends the answers of a host at most this fast (0: no limit).
     void setThrottle(std::string_view host, std::size_t bytesPerSecond);
