@@ -3,7 +3,8 @@
 // program itself, cookies kept in the caller's own texts, and the body handed back as bytes.
 //
 // Each call is complete in itself (its own libcurl handle, nothing kept between calls) and blocks
-// until the whole body has been read. Calls may run on any thread at the same time.
+// until the whole body has been read or a limit below ends it. Calls may run on any thread at the
+// same time.
 
 #include <chrono>
 #include <cstddef>
