@@ -2,6 +2,10 @@
 
 #include "text/Text.h"
 
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
 namespace net {
 namespace {
 
@@ -21,19 +25,22 @@ std::string lowerGbk(std::string_view s) {
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-// The number at the front of a text (blanks before it skipped); 0 when there is none. Large values
-// are capped so a port check can reject them.
-long numberValue(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size() && s[i] == ' ')
-        ++i;
-    long value = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-        value = value * 10 + (s[i] - '0');
-        if (value > 1000000)
-            break;
-    }
-    return value;
+// A control character (CR and LF above all) would turn the address, which also goes into header
+// lines, into header lines of its own.
+bool holdsControlCharacter(std::string_view s) {
+    return std::any_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+// The number at the front of a text (blanks before it skipped): 0 when there is none, and more
+// than any port when it is too large for one.
+unsigned long numberValue(std::string_view s) {
+    s.remove_prefix(std::min(s.find_first_not_of(' '), s.size()));
+    unsigned long value = 0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (error == std::errc::result_out_of_range)
+        return std::numeric_limits<unsigned long>::max();
+    return error == std::errc() ? value : 0;
 }
 
 // Length of a leading "http://" or "https://" (any case), else 0.
@@ -57,14 +64,24 @@ std::string objectPath(std::string_view address, std::string_view host, size_t s
     return std::string(address.substr(static_cast<size_t>(slash - 1)));
 }
 
+// The host part of a lower-cased address: behind a scheme at the front (an "http://" further on,
+// in a query say, is none), up to the next "/".
+std::string_view hostPartOf(std::string_view lowered) {
+    const size_t begin = schemeLength(lowered);
+    const size_t end = lowered.find('/', begin);
+    return lowered.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+}
+
 std::optional<RequestTarget> finish(std::string_view address, std::string_view lowered, std::string_view hostPart,
                                     size_t portColon) {
+    if (holdsControlCharacter(address))
+        return std::nullopt;
     RequestTarget target;
     target.secure = startsWith(lowered, "https");
     target.host = std::string(hostPart.substr(0, hostPart.find(':')));
     if (target.host.empty())
         return std::nullopt;
-    long port = 0;
+    unsigned long port = 0;
     if (portColon != std::string_view::npos)
         port = numberValue(hostPart.substr(portColon + 1));
     if (port == 0)
@@ -80,40 +97,19 @@ std::optional<RequestTarget> finish(std::string_view address, std::string_view l
 
 std::optional<RequestTarget> splitPageAddress(std::string_view address) {
     const std::string lowered = lowerGbk(address);
-    // Only a scheme at the front counts: an "http://" further on (in a query, say) is not one.
-    const size_t begin = schemeLength(lowered);
-    const size_t end = lowered.find('/', begin);
-    const std::string_view hostPart =
-        std::string_view(lowered).substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    const std::string_view hostPart = hostPartOf(lowered);
     return finish(address, lowered, hostPart, hostPart.rfind(':'));
 }
 
 std::optional<RequestTarget> splitDownloadAddress(std::string_view address) {
     const std::string lowered = lowerGbk(address);
-    const size_t begin = schemeLength(lowered);
-    const size_t end = lowered.find('/', begin);
-    const std::string_view hostPart =
-        std::string_view(lowered).substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    const std::string_view hostPart = hostPartOf(lowered);
     return finish(address, lowered, hostPart, hostPart.find(':'));
 }
 
 std::string curlUrl(const RequestTarget &target) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string url = target.secure ? "https://" : "http://";
-    url += target.host;
-    url += ':';
-    url += std::to_string(target.port);
-    for (const char ch : target.path) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c <= 0x20 || c >= 0x7F) {
-            url += '%';
-            url += kHex[c >> 4];
-            url += kHex[c & 15];
-        } else {
-            url += ch;
-        }
-    }
-    return url;
+    return std::string(target.secure ? "https://" : "http://") + target.host + ":" +
+           std::to_string(target.port) + text::percentEncoded(target.path, text::PercentKeep::Printable);
 }
 
 } // namespace net

@@ -16,7 +16,8 @@ struct RequestTarget {
 
 // The page request's rule: a missing scheme counts as "http://", the host is lower-cased, the port
 // is the number after the last ":" of the host part, else 443 for https and 80 otherwise.
-// Nothing when there is no host.
+// Nothing when there is no host, or when the address holds a control character (it would add
+// lines to the request's header).
 std::optional<RequestTarget> splitPageAddress(std::string_view address);
 
 // The file download's rule: as above, except that the port is the number after the first ":".

@@ -36,19 +36,6 @@ fs::path fsPath(std::string_view gbk) {
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-std::int64_t numberValue(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size() && s[i] == ' ')
-        ++i;
-    std::int64_t value = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-        if (value > (INT64_MAX - 9) / 10)
-            return 0;
-        value = value * 10 + (s[i] - '0');
-    }
-    return value;
-}
-
 std::string upper(std::string_view s) {
     std::string out(s);
     for (char &c : out)
@@ -56,18 +43,13 @@ std::string upper(std::string_view s) {
     return out;
 }
 
-// The value of a header line of the block, name compared without regard to case, trimmed.
+// The value of the first line of the block named `name`: names match without regard to case,
+// and blanks around the value (after the colon, at the line end) are no part of it.
 std::optional<std::string> headerValue(std::string_view block, std::string_view name) {
     for (std::string_view line : text::splitLines(block)) {
         const size_t colon = line.find(':');
-        if (colon == std::string_view::npos || !text::equalsIgnoringAsciiCase(line.substr(0, colon), name))
-            continue;
-        std::string_view value = line.substr(colon + 1);
-        const size_t begin = value.find_first_not_of(" \t");
-        if (begin == std::string_view::npos)
-            return std::string();
-        value = value.substr(begin);
-        return std::string(value.substr(0, value.find_last_not_of(" \t\r\n") + 1));
+        if (colon != std::string_view::npos && text::equalsIgnoringAsciiCase(line.substr(0, colon), name))
+            return text::trimBlanks(line.substr(colon + 1));
     }
     return std::nullopt;
 }
@@ -77,6 +59,14 @@ long statusOf(CURL *easy) {
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     return status;
 }
+
+using namespace std::chrono_literals;
+
+// The download: connect within 60 s, no silence of 30 s, as long as the file takes.
+const detail::Limits kDownloadLimits{{60s, 30s, 0s}, 0};
+// The size probe: 5 s resolve + 5 s connect, 10 s send, 5 s receive; libcurl's connect time-out
+// covers the name lookup, and the whole probe may take at most the sum.
+const detail::Limits kProbeLimits{{10s, 5s, 25s}, 0};
 
 // What the downloading thread and the progress thread share for one downloadToFile.
 struct ProgressRecord {
@@ -148,7 +138,9 @@ int HttpDownloader::open(std::string_view verb, std::string_view address) {
 }
 
 int HttpDownloader::setRequestHeader(std::string_view name, std::string_view value) {
-    if (!target_ || name.empty())
+    // A line break would make more than one header line of it.
+    if (!target_ || name.empty() || name.find_first_of("\r\n") != std::string_view::npos ||
+        value.find_first_of("\r\n") != std::string_view::npos)
         return 0;
     std::string line = std::string(name) + ":" + std::string(value);
     for (std::string &existing : requestHeaders_) {
@@ -161,45 +153,34 @@ int HttpDownloader::setRequestHeader(std::string_view name, std::string_view val
     return 1;
 }
 
-size_t HttpDownloader::onHeader(char *data, size_t size, size_t count, void *user) {
-    auto *self = static_cast<HttpDownloader *>(user);
-    const std::string_view line(data, size * count);
-    if (line.substr(0, 5) == "HTTP/")
-        self->headerBlock_.clear();
-    self->headerBlock_.append(line);
-    if (line == "\r\n" || line == "\n") {
-        // The end of a header block: it is the final one unless it is an interim answer or a
-        // redirect that libcurl goes on to follow.
-        const long status = statusOf(self->transfer_->easy());
-        const bool interim = status < 200;
-        const bool redirect = status >= 300 && status < 400 && headerValue(self->headerBlock_, "Location");
-        if (!interim && !redirect) {
-            self->headersDone_ = true;
-            self->status_ = status;
-            self->responseHeaders_ = self->headerBlock_;
-        }
+// The end of a header block: it is the final one unless it is an interim answer or a redirect
+// that libcurl goes on to follow.
+void HttpDownloader::onHeaderBlock(long status) {
+    const bool interim = status < 200;
+    const bool redirect = status >= 300 && status < 400 && headerValue(transfer_->headerBlock(), "Location");
+    if (!interim && !redirect) {
+        headersDone_ = true;
+        status_ = status;
+        responseHeaders_ = transfer_->headerBlock();
     }
-    return size * count;
 }
 
-size_t HttpDownloader::onBody(char *data, size_t size, size_t count, void *user) {
-    auto *self = static_cast<HttpDownloader *>(user);
-    const std::string_view piece(data, size * count);
-    if (!self->headersDone_) { // libcurl hands over only the body of the final response
-        self->headersDone_ = true;
-        self->status_ = statusOf(self->transfer_->easy());
-        self->responseHeaders_ = self->headerBlock_;
+bool HttpDownloader::onBody(std::string_view piece) {
+    if (!headersDone_) { // libcurl hands over only the body of the final response
+        headersDone_ = true;
+        status_ = statusOf(transfer_->easy());
+        responseHeaders_ = transfer_->headerBlock();
     }
-    if (!self->sink_) { // still in send(): keep what came along with the headers
-        self->early_.emplace_back(piece);
-        return piece.size();
+    if (!sink_) { // still in send(): keep what came along with the headers
+        early_.emplace_back(piece);
+        return true;
     }
     // What libcurl hands over in one go goes into the file in pieces of at most kPieceSize bytes.
     for (size_t offset = 0; offset < piece.size(); offset += kPieceSize) {
-        if (!self->writePiece(piece.substr(offset, kPieceSize)))
-            return CURL_WRITEFUNC_ERROR;
+        if (!writePiece(piece.substr(offset, kPieceSize)))
+            return false;
     }
-    return piece.size();
+    return true;
 }
 
 bool HttpDownloader::writePiece(std::string_view piece) {
@@ -221,7 +202,6 @@ bool HttpDownloader::writePiece(std::string_view piece) {
 
 int HttpDownloader::send() {
     responseHeaders_.clear();
-    headerBlock_.clear();
     early_.clear();
     headersDone_ = false;
     status_ = 0;
@@ -233,19 +213,8 @@ int HttpDownloader::send() {
         return 0;
 
     CURL *easy = transfer_->easy();
-    transfer_->configure(curlUrl(*target_), detail::transferTimeouts());
-    std::vector<std::string> entries;
-    for (const std::string &line : requestHeaders_) {
-        const size_t colon = line.find(':');
-        // libcurl drops a "Name:" entry with nothing after it; "Name;" sends it as "Name:".
-        if (line.find_first_not_of(" \t", colon + 1) == std::string::npos)
-            entries.push_back(line.substr(0, colon) + ";");
-        else
-            entries.push_back(line);
-    }
-    entries.emplace_back("Accept:"); // no lines of libcurl's own besides Host
-    entries.emplace_back("Expect:");
-    transfer_->setHeaderLines(entries);
+    transfer_->configure(curlUrl(*target_), kDownloadLimits);
+    transfer_->setHeaderLines(requestHeaders_);
     if (verb_ == "GET") {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (verb_ == "HEAD") {
@@ -256,10 +225,8 @@ int HttpDownloader::send() {
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpDownloader::onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpDownloader::onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    transfer_->onHeaderBlock([this](long status) { onHeaderBlock(status); });
+    transfer_->onBody([this](std::string_view piece) { return onBody(piece); });
 
     transfer_->drive([this] { return headersDone_; });
     if (transfer_->finished() && transfer_->result() != CURLE_OK) {
@@ -268,23 +235,14 @@ int HttpDownloader::send() {
         return 0;
     }
     if (!headersDone_) {
-        responseHeaders_ = headerBlock_;
+        responseHeaders_ = transfer_->headerBlock();
         status_ = statusOf(easy);
     }
     return 1;
 }
 
 std::string HttpDownloader::responseHeader(std::string_view name) const {
-    const std::string marker = std::string(name) + ":";
-    const int pos = text::findForward(responseHeaders_, marker);
-    if (pos < 0)
-        return responseHeaders_;
-    // One blank after the colon is taken for granted.
-    const size_t begin = static_cast<size_t>(pos - 1) + marker.size() + 1;
-    if (begin >= responseHeaders_.size())
-        return {};
-    const size_t end = responseHeaders_.find("\r\n", begin);
-    return responseHeaders_.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    return headerValue(responseHeaders_, name).value_or(responseHeaders_);
 }
 
 int HttpDownloader::downloadToFile(std::string &directory, std::string_view fileName, ProgressFunction progress,
@@ -297,7 +255,7 @@ int HttpDownloader::downloadToFile(std::string &directory, std::string_view file
     if (directory.empty() || (directory.back() != '/' && directory.back() != '\\'))
         directory += kSeparator;
 
-    const std::int64_t total = numberValue(responseHeader("Content-Length"));
+    const std::int64_t total = text::decimalValue(responseHeader("Content-Length")).value_or(0);
     // Only a complete answer of a known length may become the file: an error page or a body of
     // unknown length would end up where the caller expects the real file.
     if (total <= 0 || !transfer_ || (status_ != 200 && status_ != 206))
@@ -365,27 +323,16 @@ std::string probeFileSize(std::string_view address) {
     detail::Transfer transfer;
     if (!transfer.valid())
         return "0";
-    transfer.configure(curlUrl(*target), detail::probeTimeouts());
+    transfer.configure(curlUrl(*target), kProbeLimits);
     CURL *easy = transfer.easy();
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-    std::string block;
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION,
-                     +[](char *data, size_t size, size_t count, void *user) -> size_t {
-                         auto *headers = static_cast<std::string *>(user);
-                         const std::string_view line(data, size * count);
-                         if (line.substr(0, 5) == "HTTP/")
-                             headers->clear();
-                         headers->append(line);
-                         return size * count;
-                     });
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &block);
     transfer.drive();
     const long status = statusOf(easy);
     if (transfer.result() != CURLE_OK || (status != 200 && status != 206))
         return "0";
-    return headerValue(block, "Content-Length").value_or("0");
+    return headerValue(transfer.headerBlock(), "Content-Length").value_or("0");
 }
 
 } // namespace net

@@ -34,12 +34,13 @@ public:
     // second open replaces the first request, headers included.
     int open(std::string_view verb, std::string_view address);
     // Sends the line name + ":" + value (no blank is added after the colon), replacing a header
-    // of that name (any case) or adding it. 1 on success, 0 before open or for an empty name.
+    // of that name (any case) or adding it. 1 on success; 0 before open, for an empty name, or
+    // when the name or the value holds a line break.
     int setRequestHeader(std::string_view name, std::string_view value);
     // Sends the request and waits for the response headers. 1 when they arrived, else 0.
     int send();
-    // The value of the response header `name` (case-sensitive): the text from the second
-    // character after its colon to the line end; the whole header text when it is missing.
+    // The value of the response header `name`, found in any case: the text after its colon
+    // without the blanks around it. The whole header text when there is no such header.
     std::string responseHeader(std::string_view name) const;
 
     // Streams the body into directory + fileName (directory: GBK, a separator is appended unless
@@ -60,15 +61,14 @@ public:
 
 private:
     struct Sink;
-    static size_t onHeader(char *data, size_t size, size_t count, void *user);
-    static size_t onBody(char *data, size_t size, size_t count, void *user);
+    void onHeaderBlock(long status);
+    bool onBody(std::string_view piece);
     bool writePiece(std::string_view piece);
 
     std::unique_ptr<detail::Transfer> transfer_;
     std::unique_ptr<RequestTarget> target_;
     std::string verb_;
     std::vector<std::string> requestHeaders_; // "Name:value"
-    std::string headerBlock_;                 // of the latest response while sending
     std::string responseHeaders_;             // of the final response, once it is known
     bool headersDone_ = false;
     long status_ = 0;

@@ -10,38 +10,14 @@
 namespace net {
 namespace {
 
-constexpr std::string_view kFullWidthBlank = "\xA1\xA1"; // "　" in GBK
+using namespace std::chrono_literals;
 
-// Length of the GBK character at `i` (a lead byte takes its trail byte with it).
-size_t charLength(std::string_view s, size_t i) {
-    return (static_cast<unsigned char>(s[i]) >= 0x80 && i + 1 < s.size()) ? 2 : 1;
-}
+// Connect within 60 s, no silence of 30 s, and the page request's own bounds.
+const detail::Limits kPageLimits{{60s, 30s, kPageDeadline}, kPageBodyLimit};
 
-bool isBlankAt(std::string_view s, size_t i) {
-    return s[i] == ' ' || (charLength(s, i) == 2 && s.substr(i, 2) == kFullWidthBlank);
-}
-
-// Removes blanks (ASCII and full-width) at both ends, nothing else.
-std::string trimBlanks(std::string_view s) {
-    size_t begin = 0;
-    while (begin < s.size() && isBlankAt(s, begin))
-        begin += charLength(s, begin);
-    size_t end = begin; // one past the last character that is not a blank
-    for (size_t i = begin; i < s.size(); i += charLength(s, i)) {
-        if (!isBlankAt(s, i))
-            end = i + charLength(s, i);
-    }
-    return std::string(s.substr(begin, end - begin));
-}
-
+// Every blank (ASCII or full-width space) removed, wherever it stands; tabs stay.
 std::string removeBlanks(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); i += charLength(s, i)) {
-        if (!isBlankAt(s, i))
-            out.append(s.substr(i, charLength(s, i)));
-    }
-    return out;
+    return text::replaceMany(s, {{" ", ""}, {"\xA1\xA1", ""}}, -1, 0, true);
 }
 
 bool contains(std::string_view haystack, std::string_view needle) { return text::findForward(haystack, needle) > 0; }
@@ -54,7 +30,7 @@ std::string agentOf(std::string_view headers) {
         return std::string(kDefaultAgent);
     std::string_view rest = headers.substr(static_cast<size_t>(pos - 1) + marker.size());
     const size_t end = rest.find("\r\n");
-    return trimBlanks(rest.substr(0, end));
+    return text::trimBlanks(rest.substr(0, end), text::Blanks::Text);
 }
 
 // Appends the default lines the caller's text lacks (each search is case-sensitive).
@@ -76,38 +52,14 @@ std::string completeHeaders(std::string headers, std::string_view address, std::
     return headers;
 }
 
-bool hasEntryNamed(const std::vector<std::string> &entries, std::string_view name) {
-    for (const std::string &entry : entries) {
-        if (text::equalsIgnoringAsciiCase(std::string_view(entry).substr(0, entry.find_first_of(":;")), name))
-            return true;
-    }
-    return false;
-}
-
-// The composed text as libcurl header entries. libcurl reads "Name:" with nothing after it as
-// "do not send Name", so such a line is written "Name;", which it sends as "Name:". Entries of
-// that kind are added where libcurl would otherwise put Accept, Expect or Content-Type lines of
-// its own.
-std::vector<std::string> headerEntries(std::string_view composed, bool withBody) {
-    std::vector<std::string> entries;
+// The composed text's lines, empty ones left out.
+std::vector<std::string> headerLines(std::string_view composed) {
+    std::vector<std::string> lines;
     for (std::string_view line : text::splitLines(composed)) {
-        if (line.empty())
-            continue;
-        const size_t colon = line.find(':');
-        if (colon != std::string_view::npos &&
-            line.find_first_not_of(" \t", colon + 1) == std::string_view::npos)
-            entries.push_back(std::string(line.substr(0, colon)) + ";");
-        else
-            entries.emplace_back(line);
+        if (!line.empty())
+            lines.emplace_back(line);
     }
-    if (!hasEntryNamed(entries, "Accept"))
-        entries.emplace_back("Accept:");
-    if (withBody) {
-        entries.emplace_back("Expect:");
-        if (!hasEntryNamed(entries, "Content-Type"))
-            entries.emplace_back("Content-Type:");
-    }
-    return entries;
+    return lines;
 }
 
 std::vector<std::string> cookieItems(std::string_view text) {
@@ -119,7 +71,9 @@ std::vector<std::string> cookieItems(std::string_view text) {
     return items;
 }
 
-std::string cookieName(std::string_view item) { return trimBlanks(item.substr(0, item.find('='))); }
+std::string cookieName(std::string_view item) {
+    return text::trimBlanks(item.substr(0, item.find('=')), text::Blanks::Text);
+}
 
 // Merges the response's cookies into the caller's: a new cookie replaces the old one of its name,
 // of several old ones with one name the first survives, and "=deleted" items are dropped.
@@ -153,7 +107,7 @@ void scanHeaderLines(std::string_view raw, std::string &returnedHeaders, std::st
     constexpr std::string_view setCookie = "Set-Cookie:";
     for (std::string_view line : text::splitLines(raw)) {
         if (contains(line, "Location:"))
-            returnedHeaders = trimBlanks(line.substr(line.find(':') + 1));
+            returnedHeaders = text::trimBlanks(line.substr(line.find(':') + 1), text::Blanks::Text);
         if (contains(line, "Set-Cookie")) {
             // The cookie is the text after "Set-Cookie:" up to its first ";", or to the line end
             // when it carries no attributes.
@@ -164,7 +118,7 @@ void scanHeaderLines(std::string_view raw, std::string &returnedHeaders, std::st
             const int semicolon = text::findForward(value, ";");
             if (semicolon > 0)
                 value = value.substr(0, static_cast<size_t>(semicolon - 1));
-            const std::string item = trimBlanks(value);
+            const std::string item = text::trimBlanks(value, text::Blanks::Text);
             if (item.empty())
                 continue;
             if (!returnedCookies.empty())
@@ -174,29 +128,6 @@ void scanHeaderLines(std::string_view raw, std::string &returnedHeaders, std::st
     }
     if (returnedHeaders.empty())
         returnedHeaders = std::string(raw);
-}
-
-struct Response {
-    std::string headerBlock; // of the latest response only
-    std::string body;
-};
-
-size_t onHeader(char *data, size_t size, size_t count, void *user) {
-    auto *response = static_cast<Response *>(user);
-    const std::string_view line(data, size * count);
-    // Every response (an interim 1xx, a redirect that is followed) starts afresh: only the final
-    // one is handed back.
-    if (line.substr(0, 5) == "HTTP/") {
-        response->headerBlock.clear();
-        response->body.clear();
-    }
-    response->headerBlock.append(line);
-    return size * count;
-}
-
-size_t onBody(char *data, size_t size, size_t count, void *user) {
-    static_cast<Response *>(user)->body.append(data, size * count);
-    return size * count;
 }
 
 std::string untilNul(std::string text) {
@@ -225,10 +156,9 @@ std::string httpRequest(RequestArgs &args) {
     std::string proxy;
     if (args.proxy && !args.proxy->empty() && !target->secure)
         proxy = "http://" + *args.proxy;
-    const std::string url = curlUrl(*target);
-    transfer.configure(url, detail::transferTimeouts(), proxy);
+    transfer.configure(curlUrl(*target), kPageLimits, proxy);
     CURL *easy = transfer.easy();
-    transfer.setHeaderLines(headerEntries(args.headers, args.method != 0));
+    transfer.setHeaderLines(headerLines(args.headers));
     curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, args.noRedirect ? 0L : 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
@@ -246,18 +176,18 @@ std::string httpRequest(RequestArgs &args) {
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "GET");
     }
 
-    Response response;
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &response);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &response);
+    std::string response;
+    transfer.onBody([&response](std::string_view piece) {
+        response.append(piece);
+        return true;
+    });
 
     transfer.drive();
     const bool completed = transfer.result() == CURLE_OK;
 
     // A header block that could not be read, or is too long to keep, reads as 5,000 blanks.
-    if (completed && response.headerBlock.size() < kRawHeaderLimit)
-        args.rawHeaders = response.headerBlock;
+    if (completed && transfer.headerBlock().size() < kRawHeaderLimit)
+        args.rawHeaders = transfer.headerBlock();
     else
         args.rawHeaders.assign(kRawHeaderLimit, ' ');
     scanHeaderLines(args.rawHeaders, args.returnedHeaders, args.returnedCookies);
@@ -266,7 +196,7 @@ std::string httpRequest(RequestArgs &args) {
     // A body cut short by a failed transfer is no body.
     if (!completed)
         return {};
-    return std::move(response.body);
+    return response;
 }
 
 std::string httpRequest(std::string_view address) {

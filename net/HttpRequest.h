@@ -3,8 +3,11 @@
 // program itself, cookies kept in the caller's own texts, and the body handed back as bytes.
 //
 // Each call is complete in itself (its own libcurl handle, nothing kept between calls) and blocks
-// until the whole body has been read. Calls may run on any thread at the same time.
+// until the whole body has been read or a limit below ends it. Calls may run on any thread at the
+// same time.
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,5 +50,12 @@ inline constexpr std::string_view kDefaultAgent =
 
 // The text a header block that could not be read (or did not fit) reads as: 5,000 blanks.
 inline constexpr size_t kRawHeaderLimit = 5000;
+
+// The most one page request may take. A body beyond kPageBodyLimit (far above any page or picture
+// the program fetches), or a request still running kPageDeadline after its start, ends with the
+// failure result: no answer holds a worker, its lock or its memory for long, however slowly or
+// however much a server sends.
+inline constexpr std::size_t kPageBodyLimit = 32u << 20;
+inline constexpr std::chrono::seconds kPageDeadline{120};
 
 } // namespace net

@@ -1,7 +1,8 @@
 #include "net/Transfer.h"
 
-#include "net/Control.h"
+#include "text/Text.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -16,7 +17,7 @@ std::mutex activeMutex;
 std::set<CURLM *> activeMultis;
 
 std::mutex settingsMutex;
-std::optional<testing::Timeouts> timeoutOverride;
+std::optional<Timeouts> timeoutOverride;
 std::string certificateAuthority;
 
 } // namespace
@@ -27,8 +28,6 @@ void abortAllTransfers() {
     for (CURLM *multi : activeMultis)
         curl_multi_wakeup(multi);
 }
-
-bool transfersAborted() { return aborted.load(); }
 
 namespace testing {
 
@@ -49,41 +48,27 @@ void resumeTransfers() { aborted.store(false); }
 namespace detail {
 namespace {
 
-Timeouts overriddenOr(Timeouts defaults) {
+Timeouts overriddenOr(const Timeouts &defaults) {
     std::lock_guard lock(settingsMutex);
-    if (!timeoutOverride)
-        return defaults;
-    return {timeoutOverride->connect, timeoutOverride->idle, timeoutOverride->total};
+    return timeoutOverride.value_or(defaults);
 }
-
-std::string routeEntry(const Route &route) {
-    return route.host + ":" + (route.port > 0 ? std::to_string(route.port) : std::string()) + ":" + route.toHost +
-           ":" + std::to_string(route.toPort);
-}
-
-} // namespace
 
 void ensureCurl() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-Timeouts transferTimeouts() {
-    using namespace std::chrono_literals;
-    return overriddenOr({60s, 30s, 0s});
+std::string routeEntry(const Route &route) {
+    return route.host + ":" + (route.port > 0 ? std::to_string(route.port) : std::string()) + ":" +
+           route.toHost + ":" + std::to_string(route.toPort);
 }
 
-Timeouts probeTimeouts() {
-    using namespace std::chrono_literals;
-    // libcurl's connect time-out covers the name lookup; the whole probe may take at most the
-    // sum of the four time-outs.
-    return overriddenOr({10s, 5s, 25s});
-}
+} // namespace
 
 bool abortRequested() { return aborted.load(); }
 
 // libcurl reports the byte counts often while bytes move: each change counts as activity.
-int onProgress(void *self, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+int Transfer::onProgress(void *self, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
     auto *transfer = static_cast<Transfer *>(self);
     if (downloaded + uploaded != transfer->bytesSeen_) {
         transfer->bytesSeen_ = downloaded + uploaded;
@@ -117,7 +102,33 @@ Transfer::~Transfer() {
     curl_slist_free_all(headers_);
 }
 
-void Transfer::configure(const std::string &url, const Timeouts &timeouts, const std::string &proxy) {
+// The one collector of response header blocks.
+size_t Transfer::onHeaderLine(char *data, size_t size, size_t count, void *self) {
+    auto *transfer = static_cast<Transfer *>(self);
+    const std::string_view line(data, size * count);
+    if (line.substr(0, 5) == "HTTP/")
+        transfer->headerBlock_.clear();
+    transfer->headerBlock_.append(line);
+    if ((line == "\r\n" || line == "\n") && transfer->headerHook_) {
+        long status = 0;
+        curl_easy_getinfo(transfer->easy_, CURLINFO_RESPONSE_CODE, &status);
+        transfer->headerHook_(status);
+    }
+    return line.size();
+}
+
+size_t Transfer::onBodyBytes(char *data, size_t size, size_t count, void *self) {
+    auto *transfer = static_cast<Transfer *>(self);
+    const std::string_view piece(data, size * count);
+    transfer->bodyBytes_ += piece.size();
+    if (transfer->maxBody_ > 0 && transfer->bodyBytes_ > transfer->maxBody_)
+        return CURL_WRITEFUNC_ERROR;
+    if (transfer->bodySink_ && !transfer->bodySink_(piece))
+        return CURL_WRITEFUNC_ERROR;
+    return piece.size();
+}
+
+void Transfer::configure(const std::string &url, const Limits &limits, const std::string &proxy) {
     curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -129,16 +140,25 @@ void Transfer::configure(const std::string &url, const Timeouts &timeouts, const
     // An empty proxy also keeps libcurl from taking one from the environment.
     curl_easy_setopt(easy_, CURLOPT_PROXY, proxy.c_str());
 
+    const Timeouts timeouts = overriddenOr(limits.timeouts);
     curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
     curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.total.count()));
     idle_ = timeouts.idle;
+    // An announced length beyond the limit fails before the body; a body of unknown length fails
+    // when it grows beyond it.
+    maxBody_ = limits.maxBody;
+    curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBody_));
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::onHeaderLine);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::onBodyBytes);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
 
 #if LIBCURL_VERSION_NUM >= 0x075700
     // An aborted transfer must not wait for a name lookup that is still running.
     curl_easy_setopt(easy_, CURLOPT_QUICK_EXIT, 1L);
 #endif
     curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
     curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
 
     for (const Route &route : *routeSnapshot())
@@ -159,8 +179,25 @@ void Transfer::configure(const std::string &url, const Timeouts &timeouts, const
 void Transfer::setHeaderLines(const std::vector<std::string> &lines) {
     curl_slist_free_all(headers_);
     headers_ = nullptr;
-    for (const std::string &line : lines)
-        headers_ = curl_slist_append(headers_, line.c_str());
+    auto named = [&lines](std::string_view name) {
+        return std::any_of(lines.begin(), lines.end(), [name](std::string_view line) {
+            return text::equalsIgnoringAsciiCase(line.substr(0, line.find_first_of(":;")), name);
+        });
+    };
+    for (const std::string &line : lines) {
+        // libcurl reads "Name:" with nothing after it as "do not send Name"; "Name;" it sends
+        // as "Name:".
+        const size_t colon = line.find(':');
+        if (colon != std::string::npos && line.find_first_not_of(" \t", colon + 1) == std::string::npos)
+            headers_ = curl_slist_append(headers_, (line.substr(0, colon) + ";").c_str());
+        else
+            headers_ = curl_slist_append(headers_, line.c_str());
+    }
+    // An empty entry keeps libcurl from adding a line of its own.
+    for (const char *own : {"Accept", "Expect", "Content-Type"}) {
+        if (!named(own))
+            headers_ = curl_slist_append(headers_, (std::string(own) + ":").c_str());
+    }
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
 }
 

@@ -28,9 +28,12 @@ private:
     iconv_t cd_;
 };
 
-// An unconvertible or invalid input sequence is replaced by `replacement` and skipped.
-std::string convert(std::string_view in, Converter &converter, const char *from, std::string_view replacement,
-                    size_t badInputStep) {
+// How many bytes of `rest` (where the converter stopped) one replacement stands for.
+using BadInputLength = size_t (*)(std::string_view rest);
+
+// Converts `in`; every input unit the converter cannot take becomes `replacement`.
+std::string convert(std::string_view in, Converter &converter, std::string_view replacement,
+                    BadInputLength badInputLength) {
     std::string out;
     if (in.empty() || !converter.valid())
         return out;
@@ -48,41 +51,52 @@ std::string convert(std::string_view in, Converter &converter, const char *from,
             break;
         if (errno == E2BIG) {
             out.resize(out.size() * 2);
-        } else { // EILSEQ or EINVAL: replace and step over the bad input
-            out.resize(written);
-            out.append(replacement);
-            written = out.size();
-            out.resize(written + srcLeft * 2 + 16);
-            size_t step = badInputStep;
-            if (errno == EILSEQ && std::string_view(from) == "UTF-8") {
-                // Skip one whole UTF-8 character that the target cannot hold.
-                // A whole character GBK cannot hold is skipped; a broken sequence one byte at a time.
-                const auto lead = static_cast<unsigned char>(*src);
-                const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-                bool whole = length <= srcLeft;
-                for (size_t i = 1; whole && i < length; ++i)
-                    whole = (static_cast<unsigned char>(src[i]) & 0xC0) == 0x80;
-                step = whole ? length : 1;
-            }
-            step = std::min(step, srcLeft);
-            src += step;
-            srcLeft -= step;
+            continue;
         }
+        // EILSEQ or EINVAL: replace the unit and go on behind it.
+        out.resize(written);
+        out.append(replacement);
+        written = out.size();
+        out.resize(written + srcLeft * 2 + 16);
+        const size_t step = std::clamp<size_t>(badInputLength({src, srcLeft}), 1, srcLeft);
+        src += step;
+        srcLeft -= step;
     }
     out.resize(written);
     return out;
+}
+
+// A lead byte (0x81 to 0xFE) takes the byte after it along, whatever it is, as every search over
+// program texts does: an unmapped pair is one unit, and the character after it is read whole.
+// 0x80 and 0xFF lead no pair in code page 936 and stand alone.
+size_t gbkUnitLength(std::string_view rest) {
+    const auto lead = static_cast<unsigned char>(rest[0]);
+    return lead >= 0x81 && lead <= 0xFE ? 2 : 1;
+}
+
+// A whole UTF-8 character GBK cannot hold is one unit; a broken sequence goes a byte at a time.
+size_t utf8UnitLength(std::string_view rest) {
+    const auto lead = static_cast<unsigned char>(rest[0]);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length > rest.size())
+        return 1;
+    for (size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(rest[i]) & 0xC0) != 0x80)
+            return 1;
+    }
+    return length;
 }
 
 } // namespace
 
 std::string gbkToUtf8(std::string_view gbk) {
     thread_local Converter converter("GBK", "UTF-8");
-    return convert(gbk, converter, "GBK", "\xEF\xBF\xBD", 1);
+    return convert(gbk, converter, "\xEF\xBF\xBD", gbkUnitLength);
 }
 
 std::string utf8ToGbk(std::string_view utf8) {
     thread_local Converter converter("UTF-8", "GBK");
-    return convert(utf8, converter, "UTF-8", "?", 1);
+    return convert(utf8, converter, "?", utf8UnitLength);
 }
 
 } // namespace text

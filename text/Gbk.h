@@ -8,7 +8,8 @@
 
 namespace text {
 
-// GBK bytes to UTF-8. Bytes that are not GBK become U+FFFD.
+// GBK bytes to UTF-8. A byte from 0x81 to 0xFE starts a two-byte unit; a unit GBK does not map
+// (and a lead byte that ends the text, or a lone 0xFF) becomes one U+FFFD.
 std::string gbkToUtf8(std::string_view gbk);
 // UTF-8 to GBK. Characters GBK cannot hold become "?".
 std::string utf8ToGbk(std::string_view utf8);

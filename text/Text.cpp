@@ -1,11 +1,21 @@
 #include "Text.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 
 namespace text {
 namespace {
 
-constexpr std::string_view kQuoteWord = "#引号";
+// "#引号" in GBK, like every program text that holds it (the source file itself is UTF-8).
+constexpr std::string_view kQuoteWord = "#\xD2\xFD\xBA\xC5";
+
+constexpr std::string_view kFullWidthBlank = "\xA1\xA1"; // "　" in GBK
+
+// Length of the character at `i`: a lead byte takes the byte after it along.
+size_t characterLength(std::string_view s, size_t i) {
+    return (static_cast<unsigned char>(s[i]) >= 0x80 && i + 1 < s.size()) ? 2 : 1;
+}
 
 unsigned char foldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
 
@@ -60,15 +70,6 @@ int findForward(std::string_view haystack, std::string_view needle, int start, b
     return found;
 }
 
-int findBackward(std::string_view haystack, std::string_view needle, bool ignoreCase) {
-    int found = -1;
-    walk(haystack, 0, needle, ignoreCase, [&](size_t pos) {
-        found = static_cast<int>(pos) + 1;
-        return true;
-    });
-    return found;
-}
-
 std::string textBetween(std::string_view text, std::string_view left, std::string_view right, int start,
                         bool caseSensitive) {
     const std::string l = quoteMarker(left);
@@ -115,10 +116,15 @@ std::string replaceMany(std::string_view text, std::initializer_list<Replacement
 }
 
 std::string textAfterLast(std::string_view text, std::string_view marker, bool ignoreCase) {
-    const int pos = findBackward(text, marker, ignoreCase);
-    if (pos < 0)
+    // The last match met walking forward from the first character.
+    size_t last = std::string_view::npos;
+    walk(text, 0, marker, ignoreCase, [&](size_t pos) {
+        last = pos;
+        return true;
+    });
+    if (last == std::string_view::npos)
         return {};
-    return std::string(text.substr(static_cast<size_t>(pos - 1) + marker.size()));
+    return std::string(text.substr(last + marker.size()));
 }
 
 std::string asciiLower(std::string_view text) {
@@ -132,12 +138,73 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && matchesAt(a, 0, b, true);
 }
 
-std::string trimBlanks(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const size_t last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
+std::string trimBlanks(std::string_view text, Blanks blanks) {
+    auto blankAt = [&](size_t i, size_t length) {
+        if (length == 2)
+            return blanks == Blanks::Text && text.substr(i, 2) == kFullWidthBlank;
+        return text[i] == ' ' || (text[i] == '\t' && blanks == Blanks::Ascii);
+    };
+    size_t begin = text.size();
+    size_t end = 0; // one past the last character that is no blank
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = characterLength(text, i);
+        if (!blankAt(i, length)) {
+            begin = std::min(begin, i);
+            end = i + length;
+        }
+        i += length;
+    }
+    return begin < end ? std::string(text.substr(begin, end - begin)) : std::string();
+}
+
+std::optional<std::int64_t> decimalValue(std::string_view digits) {
+    std::uint64_t value = 0;
+    const char *end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, value);
+    if (digits.empty() || error != std::errc() || stop != end ||
+        value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return std::nullopt;
+    return static_cast<std::int64_t>(value);
+}
+
+std::string percentEncoded(std::string_view bytes, PercentKeep keep) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    auto kept = [keep](unsigned char c) {
+        if (keep == PercentKeep::Printable)
+            return c > 0x20 && c < 0x7F;
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+               c == '_' || c == '.' || c == '~';
+    };
+    std::string out;
+    out.reserve(bytes.size() * 3);
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (kept(c)) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string percentDecoded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char byte = 0;
+        const char *digits = text.data() + i + 1;
+        if (text[i] == '%' && i + 3 <= text.size() &&
+            std::from_chars(digits, digits + 2, byte, 16).ptr == digits + 2) {
+            out += static_cast<char>(byte);
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 std::vector<std::string_view> splitLines(std::string_view text) {
@@ -167,13 +234,12 @@ std::vector<std::string> numberedListValues(std::string_view list) {
 std::vector<std::string_view> splitFields(std::string_view line, char separator) {
     std::vector<std::string_view> fields;
     size_t begin = 0;
-    for (;;) {
-        const size_t end = line.find(separator, begin);
-        fields.push_back(line.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin));
-        if (end == std::string_view::npos)
-            break;
-        begin = end + 1;
-    }
+    walk(line, 0, std::string_view(&separator, 1), false, [&](size_t pos) {
+        fields.push_back(line.substr(begin, pos - begin));
+        begin = pos + 1;
+        return true;
+    });
+    fields.push_back(line.substr(begin));
     return fields;
 }
 

@@ -30,7 +30,7 @@ TEST_P(FaultTest, EndsWithinTheTimeouts) {
     sim().setResponse(kTestHost, "/f", {200, {{"Set-Cookie", "k=v; path=/"}}, body, "application/octet-stream"});
     sim().setFault(kTestHost, expected.fault);
     net::testing::overrideTimeouts(shortTimeouts());
-    // Generous: connect and idle time-outs plus slack; a hang would take the 30 s default or forever.
+    // Generous: the time-outs plus slack; a hang would take the 30 s default or forever.
     const auto bound = std::chrono::seconds(8);
 
     auto start = std::chrono::steady_clock::now();
@@ -74,7 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Expectation{Fault::Status404, true, "HTTP/1.1 404", false, "0"},
                       Expectation{Fault::Status500, true, "HTTP/1.1 500", false, "0"},
                       Expectation{Fault::OversizedHeaders, true, nullptr, true, "20000"},
-                      Expectation{Fault::EmptyBody, false, "HTTP/1.1 200", false, "0"}),
+                      Expectation{Fault::EmptyBody, false, "HTTP/1.1 200", false, "0"},
+                      // Bytes keep coming, so only the deadline ends the transfer.
+                      Expectation{Fault::Trickle, false, nullptr, false, "20000"}),
     [](const ::testing::TestParamInfo<Expectation> &info) {
         std::string name = servicesim::faultName(info.param.fault);
         for (char &c : name)

@@ -200,14 +200,43 @@ TEST_F(HttpDownloaderTest, AnswersZeroAndLeavesNoFileForIncompleteOrWrongAnswers
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
-TEST_F(HttpDownloaderTest, ResponseHeaderRules) {
+TEST_F(HttpDownloaderTest, ContentLengthIsFoundInAnyCaseWithOrWithoutABlank) {
+    const std::string body = patternBytes(2000);
+    const fs::path dir = scratchDirectory();
+    const char *lines[] = {
+        "Content-Length: 2000",
+        "content-length: 2000",
+        "Content-Length:2000",
+        "CONTENT-LENGTH:\t2000 ",
+        "X-Content-Length: 9\r\nContent-Length: 2000", // only a whole name counts
+    };
+    for (const char *line : lines) {
+        SCOPED_TRACE(line);
+        CannedResponse answer;
+        answer.raw = std::string("HTTP/1.1 200 OK\r\n") + line +
+                     "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" + body;
+        sim().setResponse(kTestHost, "/v.bin", answer);
+
+        net::HttpDownloader downloader;
+        ASSERT_EQ(downloader.open("GET", "http://t.sim.test/v.bin"), 1);
+        ASSERT_EQ(downloader.send(), 1);
+        EXPECT_EQ(downloader.responseHeader("Content-Length"), "2000");
+        EXPECT_EQ(downloader.responseHeader("content-LENGTH"), "2000");
+        std::string directory = dir.string();
+        EXPECT_EQ(downloader.downloadToFile(directory, "v.bin"), 1);
+        EXPECT_TRUE(readFile(dir / "v.bin") == body);
+        EXPECT_EQ(net::probeFileSize("http://t.sim.test/v.bin"), "2000");
+    }
+}
+
+TEST_F(HttpDownloaderTest, ResponseHeaderOfAMissingNameIsTheWholeHeaderText) {
     sim().setResponse(kTestHost, "/h", {200, {{"X-Tight", "value"}}, "12345"});
     net::HttpDownloader downloader;
     downloader.open("GET", "http://t.sim.test/h");
     downloader.send();
-    EXPECT_EQ(downloader.responseHeader("Content-Length"), "5");
-    EXPECT_EQ(downloader.responseHeader("content-length").substr(0, 15), "HTTP/1.1 200 OK"); // case counts
+    EXPECT_EQ(downloader.responseHeader("x-tight"), "value");
     EXPECT_EQ(downloader.responseHeader("Missing").substr(0, 15), "HTTP/1.1 200 OK");
+    EXPECT_EQ(downloader.responseHeader("Tight").substr(0, 15), "HTTP/1.1 200 OK");
 }
 
 TEST_F(HttpDownloaderTest, ProbeFileSize) {

@@ -1,8 +1,9 @@
 // The page request against the simulator: what goes on the wire, the address split, cookies,
 // redirects, the raw header block, and the body in its three forms.
 
-#include "NetTest.h"
 #include "net/HttpRequest.h"
+#include "NetTest.h"
+#include "net/HttpDownloader.h"
 #include "text/Gbk.h"
 
 #include <atomic>
@@ -263,6 +264,29 @@ TEST_F(HttpRequestTest, BodyVerbsAndContentLength) {
     }
 }
 
+TEST_F(HttpRequestTest, BodyBeyondTheLimitIsTheFailureResult) {
+    struct Case {
+        const char *what;
+        size_t size;
+        bool chunked;
+        bool arrives;
+    };
+    const Case cases[] = {
+        {"at the limit", net::kPageBodyLimit, false, true},
+        {"announced beyond it", net::kPageBodyLimit + 1, false, false},
+        {"growing beyond it, length unknown", net::kPageBodyLimit + 1, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        serve("/huge", {200, {}, std::string(c.size, 'h'), "application/octet-stream", c.chunked});
+        net::RequestArgs args;
+        args.address = "http://t.sim.test/huge";
+        const std::string body = net::httpRequest(args);
+        EXPECT_EQ(body.size(), c.arrives ? c.size : 0u);
+        EXPECT_EQ(args.rawHeaders == std::string(net::kRawHeaderLimit, ' '), !c.arrives); // failed: blanks
+    }
+}
+
 TEST_F(HttpRequestTest, ProxyOnlyForHttpAndOnlyWhenNamed) {
     const std::string proxy = "127.0.0.1:" + std::to_string(sim().port());
     // With the proxy, the request goes to it with the whole address on the request line.
@@ -309,6 +333,48 @@ TEST_F(HttpRequestTest, FailedRequestStillMergesCookies) {
     EXPECT_EQ(net::httpRequest(nothing), "");
     EXPECT_EQ(nothing.cookies, "a = 1");
     EXPECT_EQ(nothing.headers, "");
+}
+
+TEST_F(HttpRequestTest, AddressWithAControlCharacterIsRefusedBeforeAnythingIsSent) {
+    // Such an address would add header lines of its own through the Referer line.
+    const std::string addresses[] = {
+        "http://t.sim.test/a\r\nX-Injected: 1",
+        "http://t.sim.test/a\nX-Injected: 1",
+        "http://t.sim.test/a\rb",
+        "http://t.sim.test/a\tb",
+        std::string("http://t.sim.test/a\0b", 21),
+        "http://t.sim.test/a\x01",
+        "http://t.sim.test/a\x7F",
+        "http://t.sim.\ntest/a",
+    };
+    for (const std::string &address : addresses) {
+        SCOPED_TRACE(::testing::PrintToString(address));
+        net::RequestArgs args;
+        args.address = address;
+        args.cookies = "a = 1";
+        EXPECT_EQ(net::httpRequest(args), "");
+        EXPECT_EQ(args.headers, "");
+        EXPECT_EQ(args.cookies, "a = 1");
+        EXPECT_EQ(args.rawHeaders, "");
+
+        net::HttpDownloader downloader;
+        EXPECT_EQ(downloader.open("GET", address), 0);
+        EXPECT_EQ(downloader.send(), 0);
+        EXPECT_EQ(net::probeFileSize(address), "0");
+    }
+    EXPECT_TRUE(sim().requests().empty());
+}
+
+TEST_F(HttpRequestTest, DownloadHeaderWithALineBreakIsRefused) {
+    net::HttpDownloader downloader;
+    ASSERT_EQ(downloader.open("GET", "http://t.sim.test/h"), 1);
+    EXPECT_EQ(downloader.setRequestHeader("Referer", "http://x/\r\nX-Injected: 1"), 0);
+    EXPECT_EQ(downloader.setRequestHeader("X-A\nX-Injected", "1"), 0);
+    EXPECT_EQ(downloader.setRequestHeader("Referer", "http://x/"), 1);
+    EXPECT_EQ(downloader.send(), 1);
+    const auto request = onlyRequest();
+    EXPECT_EQ(request.headerCount("X-Injected"), 0);
+    EXPECT_EQ(request.header("Referer"), "http://x/");
 }
 
 TEST_F(HttpRequestTest, ConcurrentRequestsKeepTheirOwnCookies) {

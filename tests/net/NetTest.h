@@ -16,10 +16,10 @@ namespace nettest {
 
 servicesim::Simulator &simulator();
 
-// A short time-out set for tests that wait on a silent server.
-inline net::testing::Timeouts shortTimeouts() {
+// A short time-out set for tests that wait on a silent or a trickling server.
+inline net::Timeouts shortTimeouts() {
     using namespace std::chrono_literals;
-    return {2000ms, 1000ms, 0ms};
+    return {2000ms, 1000ms, 3000ms};
 }
 
 class NetTest : public ::testing::Test {

@@ -53,7 +53,7 @@ TEST_F(SimulatorTest, MessageBoardVisitListAndFeedback) {
 
     // The board code from the home page, then the content page's cookies.
     const std::string home = net::httpRequestText(std::string(net::kBoardHomeAddress));
-    const std::string code = text::textBetween(home, "Ccenter.aspx?z=", "#引号");
+    const std::string code = text::textBetween(home, "Ccenter.aspx?z=", gbk("#引号"));
     ASSERT_EQ(code, scenario.boardCode);
     const std::string contentAddress = std::string(net::kBoardContentAddress) + code;
     net::RequestArgs visit;
@@ -110,11 +110,11 @@ TEST_F(SimulatorTest, PreviewPagesAndPictures) {
     sim().setScenario(scenario);
 
     const std::string page = net::httpRequestUtf8(std::string(net::kPptvPageAddress) + "/show/9001.html");
-    const std::string spriteId = text::textBetween(page, "{#引号id#引号:", ",");
+    const std::string spriteId = text::textBetween(page, gbk("{#引号id#引号:"), ",");
     EXPECT_EQ(spriteId, servicesim::spriteIdFor("9001"));
-    EXPECT_EQ(text::textBetween(page, "#引号duration#引号:", ","), "3725");
+    EXPECT_EQ(text::textBetween(page, gbk("#引号duration#引号:"), ","), "3725");
     EXPECT_EQ(text::textBetween(net::httpRequestUtf8(std::string(net::kPptvPageAddress) + "/show/9002.html"),
-                                "#引号duration#引号:", ","),
+                                gbk("#引号duration#引号:"), ","),
               "");
 
     auto sheetAddress = [&](int n) {

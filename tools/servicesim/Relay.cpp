@@ -19,23 +19,15 @@ namespace {
 constexpr size_t kMaxRequestHead = 1 << 20;
 constexpr long long kMaxRequestBody = 64LL << 20;
 
-std::vector<std::string> splitCrLf(std::string_view block) {
-    std::vector<std::string> lines;
-    size_t begin = 0;
-    while (begin <= block.size()) {
-        const size_t end = block.find("\r\n", begin);
-        lines.emplace_back(block.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin));
-        if (end == std::string_view::npos)
-            break;
-        begin = end + 2;
-    }
-    return lines;
+// The lines of a header block, CR LF separated.
+std::vector<std::string> headerLines(std::string_view block) {
+    const std::vector<std::string_view> lines = text::splitLines(block);
+    return {lines.begin(), lines.end()};
 }
 
-long long numberOr(std::string_view text, long long fallback) {
-    if (text.empty() || text.size() > 15 || text.find_first_not_of("0123456789") != std::string_view::npos)
-        return fallback;
-    return std::stoll(std::string(text));
+// A Content-Length value; 0 when there is none or it is no number.
+long long contentLengthOf(const std::vector<std::string> &lines) {
+    return text::decimalValue(headerIn(lines, "content-length")).value_or(0);
 }
 
 void setNoDelay(int fd) {
@@ -152,12 +144,16 @@ private:
 
 } // namespace
 
+bool isHeaderNamed(std::string_view line, std::string_view name) {
+    const size_t colon = line.find(':');
+    return colon != std::string_view::npos &&
+           text::equalsIgnoringAsciiCase(text::trimBlanks(line.substr(0, colon)), name);
+}
+
 std::string headerIn(const std::vector<std::string> &lines, std::string_view name) {
-    const std::string wanted = text::asciiLower(name);
     for (const std::string &line : lines) {
-        const size_t colon = line.find(':');
-        if (colon != std::string::npos && text::asciiLower(text::trimBlanks(line.substr(0, colon))) == wanted)
-            return text::trimBlanks(std::string_view(line).substr(colon + 1));
+        if (isHeaderNamed(line, name))
+            return text::trimBlanks(std::string_view(line).substr(line.find(':') + 1));
     }
     return {};
 }
@@ -263,7 +259,9 @@ void Relay::serve(int clientFd) {
             return;
         in.append(buffer, static_cast<size_t>(n));
     }
-    std::vector<std::string> lines = splitCrLf(std::string_view(in).substr(0, headEnd));
+    std::vector<std::string> lines = headerLines(std::string_view(in).substr(0, headEnd));
+    if (lines.empty()) // no request line
+        return;
     RecordedRequest request;
     request.secure = tls_ != nullptr;
     request.time = std::chrono::steady_clock::now();
@@ -287,7 +285,7 @@ void Relay::serve(int clientFd) {
 
     const size_t bodyStart = headEnd + 4;
     const bool chunked = text::asciiLower(headerIn(lines, "transfer-encoding")).find("chunked") != std::string::npos;
-    const long long contentLength = numberOr(headerIn(lines, "content-length"), 0);
+    const long long contentLength = contentLengthOf(lines);
     if (contentLength > kMaxRequestBody) {
         client.reset();
         return;
@@ -306,14 +304,25 @@ void Relay::serve(int clientFd) {
     request.body = in.substr(bodyStart, chunked ? std::string::npos : static_cast<size_t>(contentLength));
 
     // A refused connection never got as far as a request.
-    const ConnectionPlan plan = planner_(host);
+    const ConnectionPlan plan = planner_(host, request.path);
     if (plan.fault == Fault::Refuse) {
         client.reset();
         return;
     }
+    const bool headOnly = request.method == "HEAD";
     recorder_(std::move(request));
     if (plan.fault == Fault::Stall) {
         client.holdUntilGone();
+        return;
+    }
+    if (!plan.rawAnswer.empty()) {
+        // An answer to HEAD ends with its header block.
+        const size_t headEnd = plan.rawAnswer.find("\r\n\r\n");
+        const std::string_view answer = headOnly && headEnd != std::string::npos
+                                            ? std::string_view(plan.rawAnswer).substr(0, headEnd + 4)
+                                            : std::string_view(plan.rawAnswer);
+        if (client.writeAll(answer))
+            client.closeOrderly();
         return;
     }
 
@@ -336,6 +345,7 @@ void Relay::serve(int clientFd) {
     std::string head;
     bool headKnown = false;
     size_t forwarded = 0;
+    size_t bodyAt = std::string::npos; // where the answer's body begins
     size_t cutAt = std::string::npos;
     for (;;) {
         long n = upstream.readSome(buffer, sizeof buffer);
@@ -346,8 +356,8 @@ void Relay::serve(int clientFd) {
             const size_t end = head.find("\r\n\r\n");
             if (end != std::string::npos) {
                 headKnown = true;
-                const std::vector<std::string> answerLines = splitCrLf(std::string_view(head).substr(0, end));
-                const long long length = numberOr(headerIn(answerLines, "content-length"), 0);
+                bodyAt = end + 4;
+                const long long length = contentLengthOf(headerLines(std::string_view(head).substr(0, end)));
                 if (cuts)
                     cutAt = end + 4 + static_cast<size_t>(length / 2);
             }
@@ -358,15 +368,25 @@ void Relay::serve(int clientFd) {
             cutNow = true;
         }
         std::string_view piece(buffer, static_cast<size_t>(n));
+        size_t offset = forwarded; // of the piece in the answer
         while (!piece.empty()) {
-            // A throttled host gets its answer in tenths of a second's worth.
-            const size_t slice = plan.bytesPerSecond ? std::max<size_t>(1, plan.bytesPerSecond / 10) : piece.size();
+            // A throttled host gets its answer in tenths of a second's worth; a trickling one its
+            // header block at once and then its body a byte at a time.
+            size_t slice = plan.bytesPerSecond ? std::max<size_t>(1, plan.bytesPerSecond / 10) : piece.size();
+            int pauseMs = plan.bytesPerSecond
+                              ? static_cast<int>(std::min(slice, piece.size()) * 1000 / plan.bytesPerSecond)
+                              : 0;
+            if (plan.fault == Fault::Trickle) {
+                const bool inHead = bodyAt == std::string::npos || offset < bodyAt;
+                slice = inHead ? std::min(piece.size(), bodyAt - offset) : 1;
+                pauseMs = inHead ? 0 : static_cast<int>(kTricklePause.count());
+            }
             const std::string_view part = piece.substr(0, slice);
             if (!client.writeAll(part))
                 return;
             piece.remove_prefix(part.size());
-            if (plan.bytesPerSecond &&
-                !client.pause(static_cast<int>(part.size() * 1000 / plan.bytesPerSecond)))
+            offset += part.size();
+            if (pauseMs > 0 && !client.pause(pauseMs))
                 return;
         }
         forwarded += static_cast<size_t>(n);

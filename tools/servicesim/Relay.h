@@ -19,19 +19,22 @@ typedef struct ssl_ctx_st SSL_CTX;
 
 namespace servicesim {
 
-// The value of the first header line named `name` (any case) in a block of header lines.
+// Whether a header line is named `name` (any case).
+bool isHeaderNamed(std::string_view line, std::string_view name);
+// The value of the first header line named `name` in a block of header lines.
 std::string headerIn(const std::vector<std::string> &lines, std::string_view name);
 
 
 struct ConnectionPlan {
     Fault fault = Fault::None;
     std::size_t bytesPerSecond = 0;
+    std::string rawAnswer; // when set, the whole answer, sent as it stands
 };
 
 class Relay {
 public:
     using Recorder = std::function<void(RecordedRequest)>;
-    using Planner = std::function<ConnectionPlan(const std::string &host)>;
+    using Planner = std::function<ConnectionPlan(const std::string &host, const std::string &path)>;
 
     // Requests are relayed to the HTTP server on 127.0.0.1:upstreamPort; with a TLS context the
     // relay speaks TLS to its clients.

@@ -26,37 +26,16 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
     return text;
 }
 
-std::string gbk(std::string_view utf8) { return text::utf8ToGbk(utf8); }
+using text::gbk;
 
-// Percent-decoding of a form value, bytes kept as they are ("+" stays "+": the program escapes
-// every byte).
-std::string percentDecoded(std::string_view s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-            out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
+// The fields of a form body; values stay percent-encoded.
 std::map<std::string, std::string> formFields(std::string_view body) {
     std::map<std::string, std::string> fields;
-    size_t begin = 0;
-    while (begin <= body.size()) {
-        size_t end = body.find('&', begin);
-        if (end == std::string_view::npos)
-            end = body.size();
-        const std::string_view pair = body.substr(begin, end - begin);
+    for (std::string_view pair : text::splitFields(body, '&')) {
         const size_t equals = pair.find('=');
         if (!pair.empty())
             fields[std::string(pair.substr(0, equals))] =
                 equals == std::string_view::npos ? std::string() : std::string(pair.substr(equals + 1));
-        begin = end + 1;
     }
     return fields;
 }
@@ -135,13 +114,15 @@ const char *faultName(Fault fault) {
     case Fault::Status500: return "500";
     case Fault::OversizedHeaders: return "oversized-headers";
     case Fault::EmptyBody: return "empty-body";
+    case Fault::Trickle: return "trickle";
     }
     return "none";
 }
 
 Fault faultFromName(std::string_view name) {
     for (Fault fault : {Fault::Refuse, Fault::Reset, Fault::Stall, Fault::StallMidBody, Fault::ShortBody,
-                        Fault::Status404, Fault::Status500, Fault::OversizedHeaders, Fault::EmptyBody}) {
+                        Fault::Status404, Fault::Status500, Fault::OversizedHeaders, Fault::EmptyBody,
+                        Fault::Trickle}) {
         if (name == faultName(fault))
             return fault;
     }
@@ -178,14 +159,8 @@ std::string updateFileBytes(std::size_t size) {
 std::string RecordedRequest::header(std::string_view name) const { return headerIn(headerLines, name); }
 
 int RecordedRequest::headerCount(std::string_view name) const {
-    const std::string wanted = text::asciiLower(name);
-    int count = 0;
-    for (const std::string &line : headerLines) {
-        const size_t colon = line.find(':');
-        if (colon != std::string::npos && text::asciiLower(text::trimBlanks(line.substr(0, colon))) == wanted)
-            ++count;
-    }
-    return count;
+    return static_cast<int>(std::count_if(headerLines.begin(), headerLines.end(),
+                                          [name](const std::string &line) { return isHeaderNamed(line, name); }));
 }
 
 struct Simulator::State {
@@ -291,7 +266,7 @@ void Simulator::State::handle(const httplib::Request &request, httplib::Response
         response.set_content(page, "text/html; charset=utf-8");
     } else if (host == net::kPptvImageHost &&
                std::regex_match(path, match, kSpriteSheet)) {
-        const int number = std::stoi(match[2]);
+        const int number = static_cast<int>(text::decimalValue(match[2].str()).value_or(99));
         if (number > 9 || scene.missingSpriteSheets.count(number)) {
             response.status = 404;
             response.set_content("<html><body>404 Not Found</body></html>", "text/html");
@@ -404,8 +379,8 @@ void Simulator::State::boardContent(const httplib::Request &request, httplib::Re
     }
     if (form["Yz0"] == "lytj") {
         FeedbackPost post;
-        post.nickname = percentDecoded(form["Yz2"]);
-        post.content = percentDecoded(form["Yz3"]);
+        post.nickname = text::percentDecoded(form["Yz2"]);
+        post.content = text::percentDecoded(form["Yz3"]);
         post.captcha = form["Yz4"];
         post.accepted = knownSession && text::asciiLower(post.captcha) == text::asciiLower(scene.captchaText);
         {
@@ -525,9 +500,11 @@ bool Simulator::start() {
         std::lock_guard lock(s.mutex);
         s.requests.push_back(std::move(request));
     };
-    auto planner = [&s](const std::string &host) {
+    auto planner = [&s](const std::string &host, const std::string &path) {
         std::lock_guard lock(s.mutex);
         ConnectionPlan plan;
+        if (const auto it = s.canned.find(host + " " + path); it != s.canned.end())
+            plan.rawAnswer = it->second.raw;
         if (const auto it = s.faults.find(host); it != s.faults.end())
             plan.fault = it->second;
         if (const auto it = s.throttles.find(host); it != s.throttles.end())
@@ -597,8 +574,6 @@ void Simulator::setFault(std::string_view host, Fault fault) {
     else
         state_->faults[text::asciiLower(host)] = fault;
 }
-
-Fault Simulator::fault(std::string_view host) const { return state_->faultFor(text::asciiLower(host)); }
 
 void Simulator::clearFaults() {
     std::lock_guard lock(state_->mutex);

@@ -41,7 +41,10 @@ enum class Fault {
     Status500,        // "500 Internal Server Error" with a small error page
     OversizedHeaders, // the usual answer with a header block of more than 8,000 characters
     EmptyBody,        // "200 OK" with an empty body
+    Trickle,          // the header block at once, then the body a byte every kTricklePause: never
+                      // silent long enough for a time-out of silence, and slower than any deadline
 };
+inline constexpr std::chrono::milliseconds kTricklePause{500};
 const char *faultName(Fault fault);
 // "refuse", "reset", ... as faultName() writes them; Fault::None for an unknown name.
 Fault faultFromName(std::string_view name);
@@ -109,6 +112,9 @@ struct CannedResponse {
     std::string body;
     std::string contentType = "text/html";
     bool chunked = false; // sent in chunks, without Content-Length
+    // When set, the whole answer (status line, header lines as written here, body), sent as it
+    // stands instead of all of the above; to HEAD only its header block.
+    std::string raw{};
 };
 
 struct FeedbackPost {
@@ -147,7 +153,6 @@ public:
     void setScenario(Scenario scenario);
     Scenario scenario() const;
     void setFault(std::string_view host, Fault fault);
-    Fault fault(std::string_view host) const;
     void clearFaults();
     // Sends the answers of a host at most this fast (0: no limit).
     void setThrottle(std::string_view host, std::size_t bytesPerSecond);

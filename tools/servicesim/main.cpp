@@ -5,9 +5,10 @@
 //
 // Every host is served by its Host header, so `curl --connect-to ::127.0.0.1:N http://v.pptv.com/...`
 // reaches the PPTV stand-in. KIND is one of refuse, reset, stall, stall-mid-body, short-body, 404,
-// 500, oversized-headers, empty-body.
+// 500, oversized-headers, empty-body, trickle.
 
 #include "Simulator.h"
+#include "text/Text.h"
 
 #include <QGuiApplication>
 
@@ -48,8 +49,19 @@ int main(int argc, char **argv) {
             const size_t equals = pair.find('=');
             return std::make_pair(pair.substr(0, equals), equals == std::string::npos ? "" : pair.substr(equals + 1));
         };
+        // A number argument that is no number (or out of range) is a usage error.
+        auto number = [&](std::string_view digits, std::int64_t most) {
+            const std::optional<std::int64_t> parsed = text::decimalValue(digits);
+            if (!parsed || *parsed > most) {
+                std::fprintf(stderr, "service-sim: %s wants a number up to %lld, not \"%.*s\"\n",
+                             argument.c_str(), static_cast<long long>(most), static_cast<int>(digits.size()),
+                             digits.data());
+                std::exit(usage());
+            }
+            return *parsed;
+        };
         if (argument == "--port") {
-            options.port = std::atoi(value().c_str());
+            options.port = static_cast<int>(number(value(), 65535));
         } else if (argument == "--tls") {
             options.tls = true;
         } else if (argument == "--version") {
@@ -57,9 +69,14 @@ int main(int argc, char **argv) {
         } else if (argument == "--captcha") {
             scenario.captchaText = value();
         } else if (argument == "--duration") {
-            scenario.defaultDuration = std::atoi(value().c_str());
+            // A negative duration leaves the duration out of the show pages.
+            const std::string duration = value();
+            const bool negative = !duration.empty() && duration.front() == '-';
+            const int seconds =
+                static_cast<int>(number(std::string_view(duration).substr(negative ? 1 : 0), 1'000'000));
+            scenario.defaultDuration = negative ? -seconds : seconds;
         } else if (argument == "--update-size") {
-            scenario.updateFileSize = std::strtoull(value().c_str(), nullptr, 10);
+            scenario.updateFileSize = static_cast<std::size_t>(number(value(), std::int64_t{1} << 32));
         } else if (argument == "--fault") {
             const auto [host, kind] = split(value());
             const servicesim::Fault fault = servicesim::faultFromName(kind);
@@ -68,7 +85,7 @@ int main(int argc, char **argv) {
             faults.emplace_back(host, fault);
         } else if (argument == "--throttle") {
             const auto [host, rate] = split(value());
-            throttles.emplace_back(host, std::strtoull(rate.c_str(), nullptr, 10));
+            throttles.emplace_back(host, static_cast<std::size_t>(number(rate, std::int64_t{1} << 32)));
         } else {
             return usage();
         }
