@@ -6,7 +6,6 @@
 #include "text/Gbk.h"
 #include "text/Text.h"
 
-#include <QByteArray>
 
 namespace core {
 namespace {
@@ -125,10 +124,8 @@ std::string playerPageText(std::string_view pageTemplate, std::string_view id) {
 }
 
 std::string tencentCoverAddress(std::string_view tencentId) {
-    // Everything but letters, digits and "-._~" is percent-encoded.
-    const QByteArray encoded =
-        QByteArray(tencentId.data(), static_cast<qsizetype>(tencentId.size())).toPercentEncoding();
-    return std::string(net::kTencentVideoAddress) + "/cover/5/53q0eh78q97e4d1/" + encoded.toStdString() + ".html";
+    return std::string(net::kTencentVideoAddress) + "/cover/5/53q0eh78q97e4d1/" + text::percentEncoded(tencentId) +
+           ".html";
 }
 
 std::optional<std::string> markedEpisodeAddress(std::string_view playId) {
