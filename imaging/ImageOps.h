@@ -38,6 +38,8 @@ bool startImageLibrary();
 //
 // BMPs are written uncompressed, bottom row first, pixel rows at offset 54: 24 bits per pixel, or
 // 32 (blue, green, red, alpha) when the picture has an alpha channel.
+// A GIF keeps every colour of a picture of at most 256 colours; a picture of more gets the 256
+// colours that keep it closest to the original, without dithering.
 bool convertImage(std::string_view source, int format, std::string_view fileName, std::string &result,
                   bool flattenOnWhite = false);
 

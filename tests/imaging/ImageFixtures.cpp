@@ -2,10 +2,14 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImageWriter>
+#include <QPainter>
+#include <QProcess>
 
 #include <gif_lib.h>
 
+#include <random>
 #include <stdexcept>
 
 namespace fixtures {
@@ -29,6 +33,29 @@ QImage regionSheet(int width, int height) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, regionColor(x * 10 / width, y * 10 / height));
+    return image;
+}
+
+QImage photoLike(int width, int height, unsigned seed) {
+    QImage image(width, height, QImage::Format_RGB32);
+    std::mt19937 random{seed};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int grain = int(random() % 9);
+            image.setPixel(x, y, qRgb((x * 255 / width + grain) & 0xFF, (y * 200 / height + 30 + grain) & 0xFF,
+                                      (255 - (x + y) * 128 / (width + height) - grain) & 0xFF));
+        }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    for (int shape = 0; shape < 40; ++shape) {
+        QColor colour = QColor::fromRgb(random() & 0xFFFFFF);
+        colour.setAlpha(120 + int(random() % 120));
+        painter.setBrush(colour);
+        painter.drawEllipse(int(random() % unsigned(width)), int(random() % unsigned(height)),
+                            8 + int(random() % unsigned(width / 4)), 8 + int(random() % unsigned(height / 4)));
+    }
+    painter.end();
     return image;
 }
 
@@ -131,6 +158,33 @@ std::string_view pixelBytes(std::string_view bmp, int x, int y) {
     const int bits = field16(bmp, 28);
     const std::int64_t row = field32(bmp, 10) + strideOf(width, bits) * (height - 1 - y);
     return bmp.substr(std::size_t(row + std::int64_t(x) * (bits / 8)), std::size_t(bits / 8));
+}
+
+bool haveImageMagick() { return QFile::exists(QStringLiteral("/usr/bin/convert")); }
+
+int runImageMagick(const char *program, const QStringList &arguments, const QString &folder, std::string *output) {
+    QProcess magick;
+    magick.setWorkingDirectory(folder);
+    magick.setProcessChannelMode(QProcess::MergedChannels);
+    magick.start(QStringLiteral("/usr/bin/") + QLatin1String(program), arguments);
+    if (!magick.waitForFinished(120000) || magick.exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (output)
+        *output = magick.readAll().toStdString();
+    return magick.exitCode();
+}
+
+void writeFile(const QString &path, std::string_view bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+std::string readFile(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().toStdString();
 }
 
 } // namespace fixtures

@@ -3,6 +3,8 @@
 
 #include <QColor>
 #include <QImage>
+#include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <string>
@@ -18,6 +20,9 @@ QImage positionImage(int width, int height, bool withAlpha = false);
 // A sprite sheet of 10 x 10 flat regions, each in the colour regionColor(column, row).
 QRgb regionColor(int column, int row);
 QImage regionSheet(int width = 1600, int height = 900);
+
+// A picture with the detail of a photograph: gradients, grain and soft-edged shapes in many colours.
+QImage photoLike(int width, int height, unsigned seed);
 
 // The picture encoded by Qt ("png", "jpeg", ...).
 std::string encode(const QImage &image, const char *format, int quality = -1);
@@ -43,5 +48,16 @@ std::string_view pixelBytes(std::string_view bmp, int x, int y);
 // Little-endian header fields.
 std::int32_t field32(std::string_view bytes, std::size_t offset);
 int field16(std::string_view bytes, std::size_t offset);
+
+// ImageMagick, for side-by-side checks against a converter nobody here wrote. Tests that need it
+// skip without it.
+bool haveImageMagick();
+// Runs an ImageMagick program ("convert", "compare", ...) in `folder`; answers its exit code (-1 when
+// it did not run) and leaves what it printed in `output`.
+int runImageMagick(const char *program, const QStringList &arguments, const QString &folder,
+                   std::string *output = nullptr);
+
+void writeFile(const QString &path, std::string_view bytes);
+std::string readFile(const QString &path);
 
 } // namespace fixtures
