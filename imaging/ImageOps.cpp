@@ -26,8 +26,11 @@ namespace imaging {
 
 namespace {
 
-constexpr std::int64_t kHeadersSize = 54; // file header (14) + info header (40)
-constexpr std::int64_t kPaletteSize = 1024;
+constexpr std::int64_t kFileHeaderSize = 14;
+constexpr std::int64_t kInfoHeaderSize = 40; // the larger V4 and V5 headers begin with the same fields
+constexpr std::int64_t kHeadersSize = kFileHeaderSize + kInfoHeaderSize;
+constexpr std::int64_t kPaletteEntries = 256;
+constexpr std::int64_t kPaletteSize = kPaletteEntries * 4;
 constexpr std::int64_t kPalettedDataOffset = kHeadersSize + kPaletteSize;
 
 // Bytes of one BMP pixel row: the row's bits rounded up to whole 32-bit words.
@@ -549,7 +552,21 @@ std::string cutBitmap(std::string_view bitmap, int x, int y, int width, int heig
     case 8: bytesPerPixel = 1; break;
     default: return {}; // below 8 bits, or a depth no BMP encoder here writes
     }
-    const std::int64_t dataOffset = bits == 8 ? kPalettedDataOffset : kHeadersSize;
+    // Other writers put more between the file header and the pixels than convertImage does: a V4
+    // or V5 info header, a palette of only the colours used. The pixels start where the file header
+    // says; the palette follows the info header. A shorter, older info header has its fields
+    // elsewhere and is not cut.
+    const std::int64_t infoSize = get32(bitmap, 14);
+    const std::int64_t dataOffset = get32(bitmap, 10);
+    std::int64_t paletteEntries = 0;
+    if (bits == 8) {
+        paletteEntries = get32(bitmap, 46); // colours used; 0 means all 256
+        if (paletteEntries == 0)
+            paletteEntries = kPaletteEntries;
+    }
+    if (infoSize < kInfoHeaderSize || paletteEntries > kPaletteEntries ||
+        kFileHeaderSize + infoSize + 4 * paletteEntries > dataOffset)
+        return {};
     if (x < 0 || x > sourceWidth || y < 0 || y > sourceHeight || width < 1 || height < 1)
         return {};
     std::int64_t cutWidth = width;
@@ -574,12 +591,15 @@ std::string cutBitmap(std::string_view bitmap, int x, int y, int width, int heig
 
     // Built by appending, so that no byte is written twice: this runs a thousand times per preview.
     const std::int64_t imageSize = targetStride * cutHeight;
+    const std::int64_t targetOffset = bits == 8 ? kPalettedDataOffset : kHeadersSize;
     std::string cut;
-    cut.reserve(std::size_t(dataOffset + imageSize));
+    cut.reserve(std::size_t(targetOffset + imageSize));
     cut.resize(std::size_t(kHeadersSize));
     writeHeaders(cut.data(), std::int32_t(cutWidth), std::int32_t(cutHeight), bits, imageSize);
-    if (bits == 8)
-        cut.append(bitmap.data() + kHeadersSize, std::size_t(kPaletteSize));
+    if (bits == 8) { // always a palette of 256 entries; those the source lacks stay black
+        cut.append(bitmap.data() + kFileHeaderSize + infoSize, std::size_t(4 * paletteEntries));
+        cut.append(std::size_t(kPaletteSize - 4 * paletteEntries), '\0');
+    }
     const char *source = bitmap.data() + dataOffset + sourceStride * firstRow + x * bytesPerPixel;
     const std::size_t padding = std::size_t(targetStride - rowBytes);
     // Only the pixels are copied; the padding at the end of each row is zero.

@@ -113,7 +113,8 @@ std::int64_t strideOf(int width, int bits) { return ((std::int64_t(width) * bits
 std::uint8_t patternByte(int x, int y, int byteIndex) { return std::uint8_t(x * 3 + y * 7 + byteIndex * 101 + 1); }
 
 std::string makeBmp(const Bmp &shape) {
-    const std::int64_t offset = shape.bits == 8 ? 1078 : 54;
+    const std::int64_t paletteOffset = 14 + shape.infoSize;
+    const std::int64_t offset = paletteOffset + (shape.bits == 8 ? 4 * shape.paletteEntries : 0);
     const std::int64_t stride = strideOf(shape.width, shape.bits);
     std::string bmp(std::size_t(offset + stride * shape.height), '\xEE'); // padding visible as 0xEE
     bmp[0] = 'B';
@@ -121,16 +122,20 @@ std::string makeBmp(const Bmp &shape) {
     put32(bmp, 2, std::uint32_t(bmp.size()));
     put32(bmp, 6, 0);
     put32(bmp, 10, std::uint32_t(offset));
-    put32(bmp, 14, 40);
+    put32(bmp, 14, std::uint32_t(shape.infoSize));
     put32(bmp, 18, std::uint32_t(shape.width));
     put32(bmp, 22, std::uint32_t(shape.height));
     put32(bmp, 26, 1 | std::uint32_t(shape.bits) << 16);
     put32(bmp, 30, shape.compression);
     for (std::size_t at = 34; at < 54; ++at)
         bmp[at] = 0;
+    if (shape.bits == 8 && shape.paletteEntries != 256)
+        put32(bmp, 46, std::uint32_t(shape.paletteEntries));
+    for (std::int64_t at = 54; at < paletteOffset; ++at) // the fields of a larger header: masks, colour space
+        bmp[std::size_t(at)] = 0x5A;
     if (shape.bits == 8)
-        for (int i = 0; i < 1024; ++i)
-            bmp[54 + i] = char(255 - i % 256);
+        for (int i = 0; i < 4 * shape.paletteEntries; ++i)
+            bmp[std::size_t(paletteOffset + i)] = char(255 - i % 256);
     const int bytesPerPixel = shape.bits / 8;
     for (int y = 0; y < shape.height; ++y) {
         const std::int64_t row = offset + stride * (shape.height - 1 - y);
@@ -139,6 +144,11 @@ std::string makeBmp(const Bmp &shape) {
                 bmp[std::size_t(row + std::int64_t(x) * bytesPerPixel + b)] = char(patternByte(x, y, b));
     }
     return bmp;
+}
+
+std::string_view paletteBytes(std::string_view bmp) {
+    const std::size_t start = 14 + std::size_t(field32(bmp, 14));
+    return bmp.substr(start, std::size_t(field32(bmp, 10)) - start);
 }
 
 std::int32_t field32(std::string_view bytes, std::size_t offset) {

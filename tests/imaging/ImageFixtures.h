@@ -30,16 +30,22 @@ std::string encode(const QImage &image, const char *format, int quality = -1);
 // A GIF of one frame per colour, each filling the whole picture.
 std::string animatedGif(int width, int height, const std::vector<QRgb> &frameColors);
 
-// A hand-made uncompressed BMP: bottom row first, rows at 54 (1078 with a 256-entry palette at 8
-// bits). Pixel bytes are a function of their position, so any copy can be checked byte for byte.
+// A hand-made uncompressed BMP, bottom row first. After the file header come the info header
+// (40 bytes, or 108 and 124 as V4 and V5 headers are), the palette at 8 bits (256 entries, or as
+// many as colours used says), then the rows. Pixel bytes are a function of their position, so any
+// copy can be checked byte for byte.
 struct Bmp {
     int width = 0;
     int height = 0;
     int bits = 24;
     std::uint32_t compression = 0;
+    int infoSize = 40;
+    int paletteEntries = 256;
 };
 std::string makeBmp(const Bmp &shape);
 std::uint8_t patternByte(int x, int y, int byteIndex);
+// The palette of an 8-bit BMP: the bytes between its info header and its pixels.
+std::string_view paletteBytes(std::string_view bmp);
 
 // The bytes of pixel (x, y), counted from the top, of an uncompressed BMP whose rows start at the
 // offset written in its header.
