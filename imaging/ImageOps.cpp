@@ -334,35 +334,49 @@ void mapToNearestEntries(const QImage &rgb, IndexedPicture &indexed) {
         float distance;
         GifByteType entry;
     };
-    std::vector<std::vector<Neighbour>> neighbours(count);
+    // Row i: every other entry, nearest to entry i first.
+    std::vector<Neighbour> neighbours;
+    neighbours.reserve(count * (count - 1));
     for (std::size_t i = 0; i < count; ++i) {
         for (std::size_t j = 0; j < count; ++j)
             if (j != i)
-                neighbours[i].push_back(
+                neighbours.push_back(
                     {std::sqrt(float(squaredDistance(indexed.colours[i], indexed.colours[j]))), GifByteType(j)});
-        std::sort(neighbours[i].begin(), neighbours[i].end(),
+        std::sort(neighbours.end() - std::ptrdiff_t(count - 1), neighbours.end(),
                   [](const Neighbour &a, const Neighbour &b) { return a.distance < b.distance; });
     }
     GifByteType *index = indexed.indices.data();
+    QRgb previous = ~QRgb(0);
+    GifByteType previousGuess = 0, previousEntry = 0;
     for (int y = 0; y < rgb.height(); ++y) {
         const auto *row = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
         for (int x = 0; x < rgb.width(); ++x, ++index) {
-            const GifColorType pixel = gifColour(row[x]);
             const GifByteType guess = *index;
+            if ((row[x] & 0xFFFFFF) == previous && guess == previousGuess) { // runs of one colour
+                *index = previousEntry;
+                continue;
+            }
+            const GifColorType pixel = gifColour(row[x]);
             int best = squaredDistance(pixel, indexed.colours[guess]);
             const float guessDistance = std::sqrt(float(best));
+            float bound = 2 * guessDistance;
             GifByteType bestEntry = guess;
-            for (const Neighbour &neighbour : neighbours[guess]) {
-                // |pixel - entry| >= |guess - entry| - |pixel - guess|: nothing further on is nearer.
-                if (neighbour.distance >= guessDistance + std::sqrt(float(best)))
-                    break;
-                const int distance = squaredDistance(pixel, indexed.colours[neighbour.entry]);
+            const Neighbour *neighbour = neighbours.data() + std::size_t(guess) * (count - 1);
+            const Neighbour *end = neighbour + (count - 1);
+            // |pixel - entry| >= |guess - entry| - |pixel - guess|: once that exceeds the best
+            // distance found, no entry further on is nearer.
+            for (; neighbour != end && neighbour->distance < bound; ++neighbour) {
+                const int distance = squaredDistance(pixel, indexed.colours[neighbour->entry]);
                 if (distance < best) {
                     best = distance;
-                    bestEntry = neighbour.entry;
+                    bestEntry = neighbour->entry;
+                    bound = guessDistance + std::sqrt(float(best));
                 }
             }
             *index = bestEntry;
+            previous = row[x] & 0xFFFFFF;
+            previousGuess = guess;
+            previousEntry = bestEntry;
         }
     }
 }
