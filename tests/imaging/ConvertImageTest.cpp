@@ -130,38 +130,35 @@ TEST(ConvertImageToGif, KeepsEveryColourOfAPictureThatFitsItsPalette) {
     }
 }
 
-// ImageMagick's PSNR of `picture` against `original`, both files in `folder`.
-double psnr(const QString &folder, const QString &original, const QString &picture) {
-    std::string printed;
-    const int exit = runImageMagick("compare", {"-metric", "PSNR", original, picture, "null:"}, folder, &printed);
-    if (exit < 0 || exit > 1) // 1 means the pictures differ
-        throw std::runtime_error("compare failed: " + printed);
-    return std::stod(printed);
-}
+class GifBesideImageMagick : public ImageMagickTest {
+protected:
+    // ImageMagick's PSNR of `picture` against `original`, both files in the folder.
+    double psnr(const QString &original, const QString &picture) const {
+        std::string printed;
+        const int exit = magick("compare", {"-metric", "PSNR", original, picture, "null:"}, &printed);
+        if (exit < 0 || exit > 1) // 1 means the pictures differ
+            throw std::runtime_error("compare failed: " + printed);
+        return std::stod(printed);
+    }
+};
 
 // A photograph needs more colours than a palette holds: its GIF must still come back at least as
 // close to the original as ImageMagick's GIF of the same picture (both measured by ImageMagick).
-TEST(ConvertImageToGif, PhotographsComeBackAtLeastAsCloseAsImageMagicksGif) {
-    if (!haveImageMagick())
-        GTEST_SKIP() << "ImageMagick is not installed";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString folder = dir.path();
+TEST_F(GifBesideImageMagick, PhotographsComeBackAtLeastAsCloseAsImageMagicksGif) {
     // ImageMagick's built-in photograph, a seeded fractal landscape, and a generated picture.
-    ASSERT_EQ(runImageMagick("convert", {"rose:", "rose.png"}, folder), 0);
-    ASSERT_EQ(runImageMagick("convert", {"-size", "320x240", "-seed", "7", "plasma:fractal", "plasma.png"}, folder), 0);
-    writeFile(dir.filePath("generated.png"), encode(photoLike(400, 300, 5), "png"));
+    ASSERT_EQ(magick("convert", {"-size", "320x240", "-seed", "7", "plasma:fractal", "plasma.png"}), 0);
+    writeFile(path("generated.png"), encode(photoLike(400, 300, 5), "png"));
     for (const QString name : {"rose", "plasma", "generated"}) {
         SCOPED_TRACE(name.toStdString());
         const QString png = name + ".png";
         std::string gif;
-        ASSERT_TRUE(convertImage(readFile(dir.filePath(png)), FormatGif, "", gif));
-        writeFile(dir.filePath(name + "-ours.gif"), gif);
-        ASSERT_EQ(runImageMagick("convert", {png, name + "-magick.gif"}, folder), 0);
-        const double ours = psnr(folder, png, name + "-ours.gif");
-        const double magick = psnr(folder, png, name + "-magick.gif");
-        std::printf("GIF of %s: PSNR %.2f dB, ImageMagick's %.2f dB\n", qPrintable(name), ours, magick);
-        EXPECT_GE(ours, magick);
+        ASSERT_TRUE(convertImage(readFile(path(png)), FormatGif, "", gif));
+        writeFile(path(name + "-ours.gif"), gif);
+        ASSERT_EQ(magick("convert", {png, name + "-magick.gif"}), 0);
+        const double ours = psnr(png, name + "-ours.gif");
+        const double theirs = psnr(png, name + "-magick.gif");
+        std::printf("GIF of %s: PSNR %.2f dB, ImageMagick's %.2f dB\n", qPrintable(name), ours, theirs);
+        EXPECT_GE(ours, theirs);
     }
 }
 

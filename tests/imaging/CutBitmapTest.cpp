@@ -1,8 +1,6 @@
 #include "ImageFixtures.h"
 #include "imaging/ImageOps.h"
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -173,21 +171,17 @@ TEST(CutBitmap, AnswersEmptyBytesForWhatItCannotCut) {
 // BMPs as other writers make them, with V5 info headers and palettes of the colours used, cut
 // into tiles that must hold exactly the pixels ImageMagick's own crop of the same file gives.
 // What cannot be cut (the oldest 12-byte header, bit fields) answers empty bytes, never a wrong tile.
-TEST(CutBitmap, TilesOfOtherWritersBmpsMatchImageMagicksCrop) {
-    if (!haveImageMagick())
-        GTEST_SKIP() << "ImageMagick is not installed";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString folder = dir.path();
-    ASSERT_EQ(runImageMagick("convert", {"rose:", "rose.png"}, folder), 0); // a photograph of 70 x 46
-    QImage indexed(70, 46, QImage::Format_Indexed8);                           // 20 colours, written by Qt
+using CutBesideImageMagick = ImageMagickTest;
+
+TEST_F(CutBesideImageMagick, TilesOfOtherWritersBmpsMatchImageMagicksCrop) {
+    QImage indexed(70, 46, QImage::Format_Indexed8); // 20 colours, written by Qt
     indexed.setColorCount(20);
     for (int i = 0; i < 20; ++i)
         indexed.setColor(i, qRgb(i * 12, 255 - i * 5, (i * 71) & 0xFF));
     for (int y = 0; y < 46; ++y)
         for (int x = 0; x < 70; ++x)
             indexed.setPixel(x, y, uint((x * 3 + y) % 20));
-    writeFile(dir.filePath("qt8.bmp"), encode(indexed, "bmp"));
+    writeFile(path("qt8.bmp"), encode(indexed, "bmp"));
 
     struct Variant {
         const char *file;
@@ -209,9 +203,9 @@ TEST(CutBitmap, TilesOfOtherWritersBmpsMatchImageMagicksCrop) {
     for (const Variant &variant : variants) {
         SCOPED_TRACE(variant.file);
         if (!variant.writeArguments.isEmpty()) {
-            ASSERT_EQ(runImageMagick("convert", variant.writeArguments, folder), 0);
+            ASSERT_EQ(magick("convert", variant.writeArguments), 0);
         }
-        const std::string bmp = readFile(dir.filePath(variant.file));
+        const std::string bmp = readFile(path(variant.file));
         ASSERT_GT(bmp.size(), 54u);
         ASSERT_EQ(field32(bmp, 14), variant.infoSize); // the file is of the kind this case is about
         if (variant.infoSize >= 40) {
@@ -227,16 +221,10 @@ TEST(CutBitmap, TilesOfOtherWritersBmpsMatchImageMagicksCrop) {
                 continue;
             }
             const QString crop = QStringLiteral("crop.png");
-            ASSERT_EQ(runImageMagick("convert", {variant.file, "-crop",
-                                                 QStringLiteral("%1x%2+%3+%4")
-                                                     .arg(tile.width)
-                                                     .arg(tile.height)
-                                                     .arg(tile.x)
-                                                     .arg(tile.y),
-                                                 "+repage", "PNG24:" + crop},
-                                      folder),
-                      0);
-            const QImage expected = QImage(dir.filePath(crop)).convertToFormat(QImage::Format_RGB32);
+            const QString geometry =
+                QStringLiteral("%1x%2+%3+%4").arg(tile.width).arg(tile.height).arg(tile.x).arg(tile.y);
+            ASSERT_EQ(magick("convert", {variant.file, "-crop", geometry, "+repage", "PNG24:" + crop}), 0);
+            const QImage expected = QImage(path(crop)).convertToFormat(QImage::Format_RGB32);
             const QImage actual = loadImageFrame(cut).convertToFormat(QImage::Format_RGB32);
             ASSERT_FALSE(expected.isNull());
             ASSERT_EQ(actual.size(), expected.size());

@@ -170,18 +170,23 @@ std::string_view pixelBytes(std::string_view bmp, int x, int y) {
     return bmp.substr(std::size_t(row + std::int64_t(x) * (bits / 8)), std::size_t(bits / 8));
 }
 
-bool haveImageMagick() { return QFile::exists(QStringLiteral("/usr/bin/convert")); }
+void ImageMagickTest::SetUp() {
+    if (!QFile::exists(QStringLiteral("/usr/bin/convert")))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(magick("convert", {"rose:", "rose.png"}), 0);
+}
 
-int runImageMagick(const char *program, const QStringList &arguments, const QString &folder, std::string *output) {
-    QProcess magick;
-    magick.setWorkingDirectory(folder);
-    magick.setProcessChannelMode(QProcess::MergedChannels);
-    magick.start(QStringLiteral("/usr/bin/") + QLatin1String(program), arguments);
-    if (!magick.waitForFinished(120000) || magick.exitStatus() != QProcess::NormalExit)
+int ImageMagickTest::magick(const char *program, const QStringList &arguments, std::string *output) const {
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("/usr/bin/") + QLatin1String(program), arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
         return -1;
     if (output)
-        *output = magick.readAll().toStdString();
-    return magick.exitCode();
+        *output = process.readAll().toStdString();
+    return process.exitCode();
 }
 
 void writeFile(const QString &path, std::string_view bytes) {

@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
@@ -55,13 +58,19 @@ std::string_view pixelBytes(std::string_view bmp, int x, int y);
 std::int32_t field32(std::string_view bytes, std::size_t offset);
 int field16(std::string_view bytes, std::size_t offset);
 
-// ImageMagick, for side-by-side checks against a converter nobody here wrote. Tests that need it
-// skip without it.
-bool haveImageMagick();
-// Runs an ImageMagick program ("convert", "compare", ...) in `folder`; answers its exit code (-1 when
-// it did not run) and leaves what it printed in `output`.
-int runImageMagick(const char *program, const QStringList &arguments, const QString &folder,
-                   std::string *output = nullptr);
+// Side-by-side checks against ImageMagick, a converter nobody here wrote. A test is skipped
+// without it; it gets a temporary folder (removed again however the test ends) that holds
+// ImageMagick's built-in photograph of 70 x 46 pixels as rose.png.
+class ImageMagickTest : public testing::Test {
+protected:
+    void SetUp() override;
+    QString path(const QString &name) const { return dir.filePath(name); }
+    // Runs an ImageMagick program ("convert", "compare", ...) in the folder; answers its exit code
+    // (-1 when it did not run) and leaves what it printed in `output`.
+    int magick(const char *program, const QStringList &arguments, std::string *output = nullptr) const;
+
+    QTemporaryDir dir;
+};
 
 void writeFile(const QString &path, std::string_view bytes);
 std::string readFile(const QString &path);
