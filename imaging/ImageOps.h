@@ -38,6 +38,8 @@ bool startImageLibrary();
 //
 // BMPs are written uncompressed, bottom row first, pixel rows at offset 54: 24 bits per pixel, or
 // 32 (blue, green, red, alpha) when the picture has an alpha channel.
+// A GIF keeps every colour of a picture of at most 256 colours; a picture of more gets the 256
+// colours that keep it closest to the original, without dithering.
 bool convertImage(std::string_view source, int format, std::string_view fileName, std::string &result,
                   bool flattenOnWhite = false);
 
@@ -48,10 +50,13 @@ int bitmapWidth(std::string_view image);
 int bitmapHeight(std::string_view image);
 
 // A new, self-contained BMP holding the rectangle whose top-left corner is column x, row y
-// (counted from the top) of an uncompressed 8, 16, 24 or 32-bit BMP whose pixel rows start at
-// offset 54 (1078 with the 256-entry palette of 8 bits). The rectangle is clipped to the bitmap.
-// Empty bytes for a compressed or unsupported bitmap, a rectangle that starts outside it or holds
-// no pixels, and a bitmap whose header claims more pixels than its bytes hold.
+// (counted from the top) of an uncompressed 8, 16, 24 or 32-bit BMP, bottom row first, with an info
+// header of 40 bytes or more (V4 and V5 headers too). Its pixels are read where the file header
+// says they start, its palette (8 bits) right after the info header. The cut is written as
+// convertImage writes: a 40-byte info header, pixel rows at offset 54, or 1078 after a palette of
+// 256 entries at 8 bits. The rectangle is clipped to the bitmap. Empty bytes for a compressed or
+// unsupported bitmap, headers that contradict each other, a rectangle that starts outside the
+// bitmap or holds no pixels, and a bitmap whose header claims more pixels than its bytes hold.
 std::string cutBitmap(std::string_view bitmap, int x, int y, int width, int height);
 
 // The first frame of the picture, decoded; a null image when the bytes do not decode.

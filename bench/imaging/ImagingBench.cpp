@@ -1,7 +1,8 @@
 // The slide preview's image work on ten generated 1600 x 900 JPEG sprite sheets held in memory,
-// measured beside decoding the same sheets with QImage and beside ImageMagick cutting them.
+// measured beside decoding the same sheets with QImage and beside ImageMagick cutting them; and
+// the GIF of one sheet beside ImageMagick's GIF of it, in time and in closeness to the original.
 //
-//   bench_imaging            runs all three and prints the ratios at the end
+//   bench_imaging            runs them all and prints the ratios at the end
 
 #include "imaging/ImageOps.h"
 
@@ -20,6 +21,7 @@
 #endif
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -214,6 +216,75 @@ void BM_ImageMagick(benchmark::State &state) {
         state.SkipWithError("ImageMagick wrote no tiles");
 }
 
+// ---- GIF of a photograph ---------------------------------------------------------------------------
+
+// A sheet of video frames is a photograph to the GIF encoder: far more than 256 colours.
+const std::string &photographPng() {
+    static const std::string png = [] {
+        const std::string &jpeg = sheets().front();
+        const QImage picture = QImage::fromData(reinterpret_cast<const uchar *>(jpeg.data()), qsizetype(jpeg.size()));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter(&buffer, "png").write(picture);
+        return bytes.toStdString();
+    }();
+    return png;
+}
+
+// Peak signal-to-noise ratio of `copy` against `original` over the red, green and blue channels.
+double psnr(const QImage &original, const QImage &copy) {
+    const QImage a = original.convertToFormat(QImage::Format_RGB32), b = copy.convertToFormat(QImage::Format_RGB32);
+    if (a.size() != b.size() || a.isNull())
+        return 0;
+    double squares = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *p = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *q = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int red = qRed(p[x]) - qRed(q[x]), green = qGreen(p[x]) - qGreen(q[x]), blue = qBlue(p[x]) - qBlue(q[x]);
+            squares += red * red + green * green + blue * blue;
+        }
+    }
+    const double meanSquare = squares / (3.0 * a.width() * a.height());
+    return meanSquare > 0 ? 10 * std::log10(255.0 * 255.0 / meanSquare) : 99;
+}
+
+double gifPsnr(const std::string &gif) {
+    const std::string &png = photographPng();
+    return psnr(QImage::fromData(reinterpret_cast<const uchar *>(png.data()), qsizetype(png.size())),
+                QImage::fromData(reinterpret_cast<const uchar *>(gif.data()), qsizetype(gif.size())));
+}
+
+void BM_GifOfPhotograph(benchmark::State &state) {
+    std::string gif;
+    for (auto _ : state)
+        if (!imaging::convertImage(photographPng(), 3, "", gif))
+            state.SkipWithError("the photograph did not convert");
+    state.counters["psnr"] = gifPsnr(gif);
+}
+
+// ImageMagick's GIF of the same PNG file, one process per picture.
+void BM_ImageMagickGif(benchmark::State &state) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath("photograph.png"));
+    file.open(QIODevice::WriteOnly);
+    file.write(photographPng().data(), qint64(photographPng().size()));
+    file.close();
+    for (auto _ : state) {
+        QProcess magick;
+        magick.setWorkingDirectory(dir.path());
+        magick.start(kImageMagick, {"photograph.png", "photograph.gif"});
+        if (!magick.waitForFinished(60000) || magick.exitCode() != 0) {
+            state.SkipWithError("ImageMagick failed");
+            return;
+        }
+    }
+    QFile gif(dir.filePath("photograph.gif"));
+    gif.open(QIODevice::ReadOnly);
+    state.counters["psnr"] = gifPsnr(gif.readAll().toStdString());
+}
+
 // Keeps each benchmark's times per iteration so the ratios can be printed after the run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -229,11 +300,14 @@ public:
                     previewOverDecode = ratio->second.value;
                 if (auto ratio = run.counters.find("convert_ratio"); ratio != run.counters.end())
                     convertOverDecode = ratio->second.value;
+                if (auto measured = run.counters.find("psnr"); measured != run.counters.end())
+                    psnrs[run.run_name.function_name] = measured->second.value;
             }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, Times> times; // by benchmark function
     double previewOverDecode = 0, convertOverDecode = 0;
+    std::map<std::string, double> psnrs; // of the GIFs, by benchmark function
 };
 
 } // namespace
@@ -242,6 +316,7 @@ BENCHMARK(BM_PreviewOverDecode)->Unit(benchmark::kMillisecond)->MinTime(10.0);
 BENCHMARK(BM_PreviewWork)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_PreviewWorkFreshMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_QImageDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_GifOfPhotograph)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 int main(int argc, char **argv) {
 #ifdef __GLIBC__
@@ -255,6 +330,11 @@ int main(int argc, char **argv) {
     imaging::startImageLibrary();
     if (QFile::exists(kImageMagick))
         benchmark::RegisterBenchmark("BM_ImageMagick", BM_ImageMagick)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(2.0);
+    if (QFile::exists(kImageMagick))
+        benchmark::RegisterBenchmark("BM_ImageMagickGif", BM_ImageMagickGif)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->MinTime(2.0);
@@ -281,5 +361,12 @@ int main(int argc, char **argv) {
         std::printf("  with fresh memory each load:  %.3f\n", fresh.real / decode.real);
     if (preview.real > 0 && magick.real > 0)
         std::printf("ImageMagick / preview work:     %.1f times faster (goal >= 4)\n", magick.real / preview.real);
+    const auto gif = times["BM_GifOfPhotograph"], magickGif = times["BM_ImageMagickGif"];
+    if (gif.real > 0 && magickGif.real > 0)
+        std::printf("GIF of a 1600x900 photograph:   %.1f times ImageMagick's speed (a process each, reading a file)\n",
+                    magickGif.real / gif.real);
+    if (reporter.psnrs.count("BM_GifOfPhotograph") && reporter.psnrs.count("BM_ImageMagickGif"))
+        std::printf("  PSNR against the original:    %.2f dB, ImageMagick's %.2f dB (goal: not below)\n",
+                    reporter.psnrs["BM_GifOfPhotograph"], reporter.psnrs["BM_ImageMagickGif"]);
     return 0;
 }

@@ -15,8 +15,11 @@
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     imaging::startImageLibrary();
-    // Pictures of up to a million pixels: larger ones take the same paths, only slower.
-    QImageReader::setAllocationLimit(4);
+    // Decoded pictures of up to 16 MB (2048 x 2048 at 32 bits): the program's 1600 x 900 sprite
+    // sheets fit, and so do pictures too wide for a GIF; a header claiming more reaches the bound
+    // on the BMP that convertImage writes. The process's own bound (256 MB) would add no path, only
+    // time per input: a large picture runs through several per-pixel passes.
+    QImageReader::setAllocationLimit(16);
     return 0;
 }
 

@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 using namespace imaging;
@@ -87,6 +89,76 @@ TEST(ConvertImage, EncodesEveryFormatAndKeepsThePicture) {
             EXPECT_EQ(largestDifference(back, original), 0);
         else
             EXPECT_LT(largestDifference(back, original), 48);
+    }
+}
+
+// A GIF palette holds 256 colours of full 8-bit precision: a picture of no more colours than that
+// comes back exactly, whatever its colours are.
+TEST(ConvertImageToGif, KeepsEveryColourOfAPictureThatFitsItsPalette) {
+    const auto filled = [](int width, int height, QRgb colour) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    };
+    QImage checker(9, 7, QImage::Format_RGB32);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x)
+            checker.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    QImage full(16, 16, QImage::Format_RGB32); // 256 colours, every channel value from 0 to 255
+    for (int i = 0; i < 256; ++i)
+        full.setPixel(i % 16, i / 16, qRgb(i, 255 - i, (i * 97 + 13) & 0xFF));
+    QImage bands(640, 480, QImage::Format_RGB32); // a large picture of a few colours
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            bands.setPixel(x, y, qRgb(x / 80 * 36 + 1, 255 - y / 120, 7));
+    const std::pair<const char *, QImage> cases[] = {
+        {"white", filled(10, 10, qRgb(255, 255, 255))},
+        {"red", filled(1, 1, qRgb(255, 0, 0))},
+        {"one odd colour", filled(33, 17, qRgb(1, 130, 253))},
+        {"black and white", checker},
+        {"256 colours", full},
+        {"32 colours over 640 x 480", bands},
+        {"sheet of 100 regions", regionSheet(400, 300)},
+    };
+    for (const auto &[name, picture] : cases) {
+        SCOPED_TRACE(name);
+        std::string gif;
+        ASSERT_TRUE(convertImage(encode(picture, "png"), FormatGif, "", gif));
+        const QImage back = decoded(gif);
+        ASSERT_EQ(back.size(), picture.size());
+        EXPECT_EQ(largestDifference(back, picture), 0) << "top left comes back as " << std::hex << back.pixel(0, 0);
+    }
+}
+
+class GifBesideImageMagick : public ImageMagickTest {
+protected:
+    // ImageMagick's PSNR of `picture` against `original`, both files in the folder.
+    double psnr(const QString &original, const QString &picture) const {
+        std::string printed;
+        const int exit = magick("compare", {"-metric", "PSNR", original, picture, "null:"}, &printed);
+        if (exit < 0 || exit > 1) // 1 means the pictures differ
+            throw std::runtime_error("compare failed: " + printed);
+        return std::stod(printed);
+    }
+};
+
+// A photograph needs more colours than a palette holds: its GIF must still come back at least as
+// close to the original as ImageMagick's GIF of the same picture (both measured by ImageMagick).
+TEST_F(GifBesideImageMagick, PhotographsComeBackAtLeastAsCloseAsImageMagicksGif) {
+    // ImageMagick's built-in photograph, a seeded fractal landscape, and a generated picture.
+    ASSERT_EQ(magick("convert", {"-size", "320x240", "-seed", "7", "plasma:fractal", "plasma.png"}), 0);
+    writeFile(path("generated.png"), encode(photoLike(400, 300, 5), "png"));
+    for (const QString name : {"rose", "plasma", "generated"}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString png = name + ".png";
+        std::string gif;
+        ASSERT_TRUE(convertImage(readFile(path(png)), FormatGif, "", gif));
+        writeFile(path(name + "-ours.gif"), gif);
+        ASSERT_EQ(magick("convert", {png, name + "-magick.gif"}), 0);
+        const double ours = psnr(png, name + "-ours.gif");
+        const double theirs = psnr(png, name + "-magick.gif");
+        std::printf("GIF of %s: PSNR %.2f dB, ImageMagick's %.2f dB\n", qPrintable(name), ours, theirs);
+        EXPECT_GE(ours, theirs);
     }
 }
 

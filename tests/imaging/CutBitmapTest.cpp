@@ -17,8 +17,8 @@ struct Rect {
 
 std::int64_t strideOf(int width, int bits) { return ((std::int64_t(width) * bits + 31) >> 5) << 2; }
 
-// `cut` is a complete BMP of the rectangle `area` (already clipped) of `source`: headers as written
-// by a fresh BMP, the palette at 8 bits, every pixel copied, and zero padding after each row.
+// `cut` is a complete BMP of the rectangle `area` (already clipped) of `source`: headers as
+// convertImage writes them, the palette at 8 bits, every pixel copied, and zero padding after each row.
 void expectCutOf(const std::string &source, const std::string &cut, Rect area) {
     const int bits = field16(source, 28);
     const int offset = bits == 8 ? 1078 : 54;
@@ -34,8 +34,10 @@ void expectCutOf(const std::string &source, const std::string &cut, Rect area) {
     EXPECT_EQ(field16(cut, 26), 1);
     EXPECT_EQ(field16(cut, 28), bits);
     EXPECT_EQ(cut.substr(30, 24), std::string(24, '\0'));
-    if (bits == 8) {
-        EXPECT_EQ(cut.substr(54, 1024), source.substr(54, 1024));
+    if (bits == 8) { // the source's palette, filled up to 256 entries with black
+        std::string palette(paletteBytes(source));
+        palette.resize(1024, '\0');
+        EXPECT_TRUE(cut.substr(54, 1024) == palette) << "the palette differs";
     }
 
     int wrongPixels = 0, dirtyPadding = 0;
@@ -90,11 +92,20 @@ TEST(CutBitmap, CopiesPixelsAtEveryDepthAndClips) {
         {{0, 0, 37, 23}, {0, 0, 37, 23}},  {{36, 22, 1, 1}, {36, 22, 1, 1}}, {{0, 22, 99, 5}, {0, 22, 37, 1}},
         {{1, 0, 36, 1}, {1, 0, 36, 1}},
     };
-    for (int bits : {8, 16, 24, 32}) {
-        const std::string source = makeBmp({37, 23, bits});
+    // Info headers of 40 bytes, as convertImage writes, and of the V4 and V5 sizes; at 8 bits full
+    // palettes and palettes of only the colours used.
+    std::vector<Bmp> shapes;
+    for (int bits : {8, 16, 24, 32})
+        for (int infoSize : {40, 108, 124})
+            for (int paletteEntries : {256, 20})
+                if (bits == 8 || paletteEntries == 256)
+                    shapes.push_back({37, 23, bits, 0, infoSize, paletteEntries});
+    for (const Bmp &shape : shapes) {
+        const std::string source = makeBmp(shape);
         for (const Case &c : cases) {
-            SCOPED_TRACE(testing::Message() << bits << " bits at " << c.asked.x << "," << c.asked.y << " size "
-                                            << c.asked.width << "x" << c.asked.height);
+            SCOPED_TRACE(testing::Message() << shape.bits << " bits, info header " << shape.infoSize << ", palette "
+                                            << shape.paletteEntries << ", at " << c.asked.x << "," << c.asked.y
+                                            << " size " << c.asked.width << "x" << c.asked.height);
             expectCutOf(source, cutBitmap(source, c.asked.x, c.asked.y, c.asked.width, c.asked.height), c.clipped);
         }
     }
@@ -111,6 +122,11 @@ TEST(CutBitmap, AnswersEmptyBytesForWhatItCannotCut) {
         huge[at + 3] = 0x7F;
     }
     const std::string paletted = makeBmp({4, 4, 8});
+    const auto with32 = [](std::string bmp, std::size_t offset, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bmp[offset + i] = char((value >> (8 * i)) & 0xFF);
+        return bmp;
+    };
     struct Case {
         const char *why;
         std::string bitmap;
@@ -138,11 +154,87 @@ TEST(CutBitmap, AnswersEmptyBytesForWhatItCannotCut) {
         {"half the rows, bottom", base.substr(0, base.size() / 2), {0, 25, 5, 5}},
         {"one byte short", base.substr(0, base.size() - 1), {35, 25, 5, 5}},
         {"palette cut off", paletted.substr(0, 600), {0, 0, 2, 2}},
+        // Headers that contradict each other.
+        {"12-byte info header of the oldest kind", with32(base, 14, 12), {0, 0, 5, 5}},
+        {"pixels said to start inside the info header", with32(base, 10, 40), {0, 0, 5, 5}},
+        {"pixels said to start past the end", with32(base, 10, std::uint32_t(base.size())), {0, 0, 5, 5}},
+        {"info header running into the pixels", with32(base, 14, 108), {0, 0, 5, 5}},
+        {"palette running into the pixels", with32(makeBmp({4, 4, 8, 0, 40, 20}), 46, 21), {0, 0, 2, 2}},
+        {"300 colours used at 8 bits", with32(makeBmp({4, 4, 8}), 46, 300), {0, 0, 2, 2}},
         {"2^31 x 2^31 pixels in 60 bytes", huge, {0, 0, 5, 5}},
         {"2^31 x 2^31 pixels, far corner", huge, {2000000000, 2000000000, 5, 5}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(cutBitmap(c.bitmap, c.area.x, c.area.y, c.area.width, c.area.height), "") << c.why;
+}
+
+// BMPs as other writers make them, with V5 info headers and palettes of the colours used, cut
+// into tiles that must hold exactly the pixels ImageMagick's own crop of the same file gives.
+// What cannot be cut (the oldest 12-byte header, bit fields) answers empty bytes, never a wrong tile.
+using CutBesideImageMagick = ImageMagickTest;
+
+TEST_F(CutBesideImageMagick, TilesOfOtherWritersBmpsMatchImageMagicksCrop) {
+    QImage indexed(70, 46, QImage::Format_Indexed8); // 20 colours, written by Qt
+    indexed.setColorCount(20);
+    for (int i = 0; i < 20; ++i)
+        indexed.setColor(i, qRgb(i * 12, 255 - i * 5, (i * 71) & 0xFF));
+    for (int y = 0; y < 46; ++y)
+        for (int x = 0; x < 70; ++x)
+            indexed.setPixel(x, y, uint((x * 3 + y) % 20));
+    writeFile(path("qt8.bmp"), encode(indexed, "bmp"));
+
+    struct Variant {
+        const char *file;
+        QStringList writeArguments; // for ImageMagick; none for a file already written
+        int infoSize, bits, dataOffset;
+        bool cuttable;
+    };
+    const QStringList palette = {"-colors", "200", "-type", "Palette", "-compress", "none"};
+    const Variant variants[] = {
+        {"bmp3.bmp", {"rose.png", "BMP3:bmp3.bmp"}, 40, 24, 54, true},
+        {"v5.bmp", {"rose.png", "v5.bmp"}, 124, 24, 138, true},
+        {"bmp3-palette.bmp", QStringList{"rose.png"} + palette + QStringList{"BMP3:bmp3-palette.bmp"}, 40, 8, 1078, true},
+        {"v5-palette.bmp", QStringList{"rose.png"} + palette + QStringList{"v5-palette.bmp"}, 124, 8, 1162, true},
+        {"qt8.bmp", {}, 40, 8, 134, true},
+        {"bmp2.bmp", {"rose.png", "BMP2:bmp2.bmp"}, 12, 24, 26, false},
+        {"v5-alpha.bmp", {"rose.png", "-alpha", "set", "-channel", "A", "-evaluate", "set", "50%", "v5-alpha.bmp"}, 124, 32, 138, false},
+    };
+    const Rect tiles[] = {{0, 0, 70, 46}, {13, 7, 20, 11}, {55, 40, 30, 30}, {69, 45, 1, 1}, {1, 0, 7, 46}};
+    for (const Variant &variant : variants) {
+        SCOPED_TRACE(variant.file);
+        if (!variant.writeArguments.isEmpty()) {
+            ASSERT_EQ(magick("convert", variant.writeArguments), 0);
+        }
+        const std::string bmp = readFile(path(variant.file));
+        ASSERT_GT(bmp.size(), 54u);
+        ASSERT_EQ(field32(bmp, 14), variant.infoSize); // the file is of the kind this case is about
+        if (variant.infoSize >= 40) {
+            ASSERT_EQ(field16(bmp, 28), variant.bits);
+        }
+        ASSERT_EQ(field32(bmp, 10), variant.dataOffset);
+        for (const Rect &tile : tiles) {
+            SCOPED_TRACE(testing::Message() << "tile at " << tile.x << "," << tile.y << " size " << tile.width << "x"
+                                            << tile.height);
+            const std::string cut = cutBitmap(bmp, tile.x, tile.y, tile.width, tile.height);
+            if (!variant.cuttable) {
+                EXPECT_EQ(cut, "");
+                continue;
+            }
+            const QString crop = QStringLiteral("crop.png");
+            const QString geometry =
+                QStringLiteral("%1x%2+%3+%4").arg(tile.width).arg(tile.height).arg(tile.x).arg(tile.y);
+            ASSERT_EQ(magick("convert", {variant.file, "-crop", geometry, "+repage", "PNG24:" + crop}), 0);
+            const QImage expected = QImage(path(crop)).convertToFormat(QImage::Format_RGB32);
+            const QImage actual = loadImageFrame(cut).convertToFormat(QImage::Format_RGB32);
+            ASSERT_FALSE(expected.isNull());
+            ASSERT_EQ(actual.size(), expected.size());
+            int wrongPixels = 0;
+            for (int y = 0; y < expected.height(); ++y)
+                for (int x = 0; x < expected.width(); ++x)
+                    wrongPixels += actual.pixel(x, y) != expected.pixel(x, y);
+            EXPECT_EQ(wrongPixels, 0);
+        }
+    }
 }
 
 // The slide preview's work on a sheet: measure, convert, cut 10 x 10 tiles. Several loaders may run
