@@ -1,11 +1,13 @@
 #include "app/MainWindow.h"
 
+#include "app/AboutWindow.h"
 #include "app/Pictures.h"
 #include "catalog/Catalog.h"
 #include "core/Configuration.h"
 #include "core/Files.h"
 #include "core/Places.h"
 #include "playback/MiniPlayerWindow.h"
+#include "playback/TrailerWindow.h"
 #include "ui/Controls.h"
 
 #include <QCloseEvent>
@@ -209,7 +211,8 @@ void MainWindow::connectParts() {
                                         seriesChoice, audioChoice, episodeCount, pages, magnifier, previewTime},
                                        state_, this);
     posterWall_ = new ui::PosterWall({movieFrame, posterScrollBar, posterViewport, posterSheet, posterTemplate,
-                                      posterTemplatePicture, posterTemplateCaption, hoverOverlay, hoverPlayButton},
+                                      posterTemplatePicture, posterTemplateCaption, hoverOverlay, hoverPlayButton,
+                                      centralWidget()},
                                      state_, this);
     slidePreview_ = new ui::SlidePreview(
         {previewBar, previewState, previewTime, previewFrame, previewPicture, previewPointer, centralWidget()}, state_,
@@ -220,6 +223,44 @@ void MainWindow::connectParts() {
     for (ui::EpisodeListView *list : {tvList, searchResults})
         connect(list, &ui::EpisodeListView::rowClicked, episodeDetails_, [this, list] { episodeDetails_->onRowClicked(list); });
     listPlayRequest_ = new playback::ListPlayRequest(playButton, state_, this);
+    posterPlayRequest_ = new playback::PosterPlayRequest(hoverPlayButton, posterWall_, audioChoice, state_, this);
+
+    // The logo and the clear cross light up under the mouse.
+    for (ui::PictureBox *canvas : {logo, clearCross}) {
+        canvas->setMouseTracking(true);
+        connect(canvas, &ui::PictureBox::mouseMoved, this, [this, canvas](QPoint position) {
+            onHoverPictureMoved(canvas, canvas->mapToGlobal(position));
+        });
+    }
+}
+
+void MainWindow::onHoverPictureMoved(ui::PictureBox *canvas, QPoint mouse) {
+    const bool logoCanvas = canvas == logo;
+    // The edges count as inside.
+    const QRect area(canvas->mapToGlobal(QPoint(0, 0)), canvas->size());
+    const bool outside = mouse.x() < area.left() || mouse.x() > area.left() + area.width() ||
+                         mouse.y() < area.top() || mouse.y() > area.top() + area.height();
+    if (state_.hoverCapture && outside) {
+        ui::releaseHoverCapture(state_);
+        canvas->setBackgroundPicture(pictureBytes(logoCanvas ? "logo.png" : "cross_light.png"));
+    }
+    if (!state_.hoverCapture && !outside) {
+        canvas->grabMouse();
+        state_.hoverCapture = true;
+        canvas->setBackgroundPicture(pictureBytes(logoCanvas ? "logo_hover.png" : "cross_dark.png"));
+    }
+}
+
+void MainWindow::bindPosterControls() {
+    // The translucent overlay laid over the poster under the mouse, and its play button.
+    posterOverlay_.attach(hoverOverlay);
+    posterOverlay_.setImageBytes(pictureBytes("poster_overlay.png"));
+    posterOverlay_.setBackType(ui::PngStretch);
+    posterPlayButton_.attach(hoverPlayButton);
+    const std::string normal = pictureBytes("play_button.png");
+    posterPlayButton_.setStateImageBytes(normal, pictureBytes("play_button_hover.png"), normal);
+    posterPlayButton_.setBackType(ui::PngStretch);
+    posterPlayButton_.setToolTip(QStringLiteral("点击播放"));
 }
 
 void MainWindow::applyLook() {
@@ -259,6 +300,13 @@ void MainWindow::buildMenus() {
     bar->addMenu(QStringLiteral("留言"))->addAction(QStringLiteral("我要留言"))->setObjectName(QStringLiteral("我要留言"));
     bar->addMenu(QStringLiteral("关于"))->addAction(QStringLiteral("关于软件"))->setObjectName(QStringLiteral("关于软件"));
     bar->addMenu(QStringLiteral("其他动漫"))->addAction(QStringLiteral("侦探学园物语"))->setEnabled(false);
+
+    connect(findChild<QAction *>(QStringLiteral("M19剧场版预告")), &QAction::triggered, this,
+            [this] { playback::showTrailer(state_.playerPagePath, this); });
+    connect(findChild<QAction *>(QStringLiteral("关于软件")), &QAction::triggered, this, [this] {
+        AboutWindow about(this);
+        about.exec();
+    });
     setFixedSize(kClientWidth, kClientHeight + bar->sizeHint().height());
 }
 
@@ -288,6 +336,7 @@ void MainWindow::onCreated() {
     previewPicture->hide();
     setFocus(Qt::OtherFocusReason);
 
+    bindPosterControls();
     layOutPosterPage();
     posterTemplateCaption->setText(ui::toQString(catalog::tables()[catalog::TableId::MovieTitles].value(1)));
     posterWall_->build(

@@ -12,6 +12,7 @@
 #include "ui/EpisodeList.h"
 #include "ui/EpisodeListView.h"
 #include "ui/PictureBox.h"
+#include "ui/PngControl.h"
 #include "ui/PosterWall.h"
 #include "ui/SlidePreview.h"
 
@@ -110,6 +111,8 @@ private:
     void onCreated();
     void layOutPosterPage();
     void onDestroying();
+    void bindPosterControls();
+    void onHoverPictureMoved(ui::PictureBox *canvas, QPoint mouse);
 
     core::ProgramState &state_;
     ui::EpisodeList *episodeList_ = nullptr;
@@ -117,6 +120,10 @@ private:
     ui::SlidePreview *slidePreview_ = nullptr;
     ui::EpisodeDetails *episodeDetails_ = nullptr;
     playback::ListPlayRequest *listPlayRequest_ = nullptr;
+    playback::PosterPlayRequest *posterPlayRequest_ = nullptr;
+    // The two picture controls bound at start: the poster overlay and its play button.
+    ui::PngPictureBox posterOverlay_;
+    ui::PngButton posterPlayButton_;
     bool destroyed_ = false;
 };
 

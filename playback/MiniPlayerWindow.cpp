@@ -123,10 +123,13 @@ void MiniPlayerWindow::setFrameMargins(const QMargins &frame) {
 }
 
 bool MiniPlayerWindow::event(QEvent *event) {
+    // The window manager puts its frame around the window once it is shown. (Only these events:
+    // after some others, a deferred delete among them, the window may be gone.)
+    const QEvent::Type type = event->type();
+    const bool frameMayChange = type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize ||
+                                type == QEvent::WindowStateChange;
     const bool handled = QWidget::event(event);
-    // The window manager puts its frame around the window once it is shown.
-    if (windowHandle() && (event->type() == QEvent::Show || event->type() == QEvent::Move ||
-                           event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange))
+    if (frameMayChange && windowHandle())
         setFrameMargins(windowHandle()->frameMargins());
     return handled;
 }
@@ -232,7 +235,7 @@ void MiniPlayerWindow::openMarkedEpisode() {
     if (!address)
         return;
     ui::messageBox(text::gbk("即将跳转到新窗口进行播放..."), ui::Information, text::gbk("提示："));
-    openInSystemBrowser(*address);
+    openPageForUser(*address);
 }
 
 void MiniPlayerWindow::onEpisodeChosen() {

@@ -1,8 +1,13 @@
 #include "playback/PlayRequest.h"
 
+#include "catalog/Catalog.h"
+#include "net/Services.h"
 #include "playback/MiniPlayerWindow.h"
+#include "playback/SystemBrowser.h"
 #include "text/Gbk.h"
+#include "text/Text.h"
 #include "ui/MessageBox.h"
+#include "ui/PosterWall.h"
 
 namespace playback {
 
@@ -27,6 +32,29 @@ void ListPlayRequest::onPlayClicked() {
     playing.caption = text::gbk("正在播放：  第") + std::to_string(chosen.number) + text::gbk("集  ") + chosen.title;
     // What is played is the chosen episode, whatever the main window's lists are clicked on later.
     playing.episodeIds = chosen.playIds;
+    openMiniPlayer(state_);
+}
+
+PosterPlayRequest::PosterPlayRequest(QPushButton *playButton, ui::PosterWall *wall, QComboBox *audioChoice,
+                                     core::ProgramState &state, QObject *parent)
+    : QObject(parent), wall_(wall), audioChoice_(audioChoice), state_(state) {
+    connect(playButton, &QPushButton::clicked, this, [this] { onPlayClicked(); });
+}
+
+void PosterPlayRequest::onPlayClicked() {
+    wall_->endHover();
+    core::NowPlaying &playing = state_.playing;
+    const int movie = wall_->hoveredMovie();
+    playing.episode = movie;
+    // The audio chosen in the combo box decides, whatever the list last showed.
+    if (audioChoice_->currentIndex() != 0) {
+        const std::string id = catalog::tables()[catalog::TableId::MovieYoukuIds].value(movie);
+        ui::messageBox(text::gbk("即将跳转到新窗口进行播放..."), ui::Information, text::gbk("提示："));
+        openPageForUser(std::string(net::kYoukuShowAddress) + "/v_show/id_" + text::percentEncoded(id) + ".html");
+        return;
+    }
+    playing.caption = text::gbk("正在播放：  第") + std::to_string(movie) + text::gbk("集  ") +
+                      catalog::tables()[catalog::TableId::MovieTitles].value(movie);
     openMiniPlayer(state_);
 }
 

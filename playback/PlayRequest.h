@@ -4,8 +4,13 @@
 
 #include "core/ProgramState.h"
 
+#include <QComboBox>
 #include <QObject>
 #include <QPushButton>
+
+namespace ui {
+class PosterWall;
+}
 
 namespace playback {
 
@@ -20,6 +25,23 @@ public:
     void onPlayClicked();
 
 private:
+    core::ProgramState &state_;
+};
+
+// The play button on the poster wall's overlay: plays the movie under the mouse, in the mini player
+// for Japanese audio, on its show page in the system browser for Mandarin.
+class PosterPlayRequest : public QObject {
+    Q_OBJECT
+public:
+    PosterPlayRequest(QPushButton *playButton, ui::PosterWall *wall, QComboBox *audioChoice, core::ProgramState &state,
+                      QObject *parent = nullptr);
+
+    // Click of the overlay's play button (按钮1).
+    void onPlayClicked();
+
+private:
+    ui::PosterWall *wall_;
+    QComboBox *audioChoice_;
     core::ProgramState &state_;
 };
 

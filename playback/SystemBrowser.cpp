@@ -1,5 +1,8 @@
 #include "playback/SystemBrowser.h"
 
+#include "text/Gbk.h"
+#include "ui/MessageBox.h"
+
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -28,6 +31,14 @@ bool openInSystemBrowser(std::string_view address) {
         return true;
     }
     return QDesktopServices::openUrl(url);
+}
+
+bool openPageForUser(std::string_view address) {
+    if (openInSystemBrowser(address))
+        return true;
+    ui::messageBox(text::gbk("无法打开浏览器，请手动打开以下网址：\r\n") + text::utf8ToGbk(address), ui::Warning,
+                   text::gbk("错误："));
+    return false;
 }
 
 void setBrowserOpener(BrowserOpener opener) {

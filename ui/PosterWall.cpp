@@ -3,6 +3,7 @@
 #include "ui/Controls.h"
 #include "core/Threads.h"
 
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 namespace ui {
@@ -48,6 +49,18 @@ PosterWall::PosterWall(const PosterWallControls &controls, core::ProgramState &s
     : QObject(parent), c_(controls), state_(state) {
     connect(c_.scrollBar, &QScrollBar::valueChanged, this, &PosterWall::scrollTo);
     c_.scrollBar->installEventFilter(this);
+    // The overlay and its play button take the mouse in turn while it rests on a poster; a move
+    // over the window's background ends the hover.
+    c_.overlay->setMouseTracking(true);
+    connect(c_.overlay, &PictureBox::mouseMoved, this,
+            [this](QPoint position) { onOverlayMouseMoved(c_.overlay->mapToGlobal(position)); });
+    c_.playButton->setMouseTracking(true);
+    c_.playButton->installEventFilter(this);
+    for (QWidget *background : {c_.background, static_cast<QWidget *>(c_.page), static_cast<QWidget *>(c_.window),
+                                static_cast<QWidget *>(c_.wall)}) {
+        background->setMouseTracking(true);
+        background->installEventFilter(this);
+    }
     c_.wall->installEventFilter(this);
 }
 
@@ -117,8 +130,59 @@ void PosterWall::pumpWhileShown(int ms) {
 
 void PosterWall::onPosterMouseMoved(PictureBox *poster) {
     hoveredMovie_ = poster->property("tag").toString().toInt();
+    if (!poster->backgroundPictureBytes().empty() && !state_.hoverCapture) {
+        c_.overlay->setParent(poster);
+        c_.overlay->setGeometry(0, 0, poster->width(), poster->height());
+        c_.overlay->show();
+        c_.overlay->raise();
+    }
     // Keep the wheel on the wall while the mouse is over a poster.
     c_.scrollBar->setFocus(Qt::MouseFocusReason);
+}
+
+namespace {
+bool contains(const QWidget *control, QPoint mouse) { return control->rect().contains(control->mapFromGlobal(mouse)); }
+} // namespace
+
+void PosterWall::takeCapture(QWidget *control) {
+    control->grabMouse();
+    state_.hoverCapture = true;
+}
+
+void PosterWall::onOverlayMouseMoved(QPoint mouse) {
+    if (!state_.hoverCapture) {
+        takeCapture(c_.overlay);
+        return;
+    }
+    if (!contains(c_.overlay, mouse)) {
+        releaseHoverCapture(state_);
+        c_.overlay->hide();
+    }
+    // Onto the play button: the button takes the mouse at its next move.
+    if (contains(c_.playButton, mouse) && c_.playButton->isVisible())
+        releaseHoverCapture(state_);
+}
+
+void PosterWall::onPlayButtonMouseMoved(QPoint mouse) {
+    if (!state_.hoverCapture) {
+        takeCapture(c_.playButton);
+        return;
+    }
+    if (!contains(c_.playButton, mouse)) {
+        releaseHoverCapture(state_);
+        if (!contains(c_.overlay, mouse))
+            c_.overlay->hide();
+    }
+}
+
+void PosterWall::onBackgroundMouseMoved() {
+    if (state_.hoverCapture)
+        endHover();
+}
+
+void PosterWall::endHover() {
+    releaseHoverCapture(state_);
+    c_.overlay->hide();
 }
 
 void PosterWall::scrollTo(int position) {
@@ -127,6 +191,12 @@ void PosterWall::scrollTo(int position) {
 }
 
 bool PosterWall::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::MouseMove) {
+        if (watched == c_.playButton)
+            onPlayButtonMouseMoved(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        else if (watched == c_.background || watched == c_.page || watched == c_.window || watched == c_.wall)
+            onBackgroundMouseMoved();
+    }
     if (event->type() == QEvent::Wheel && (watched == c_.scrollBar || watched == c_.wall) &&
         !c_.scrollBar->isHidden()) {
         // Sixty pixels a notch; turning the wheel away from the user scrolls up.

@@ -27,6 +27,7 @@ struct PosterWallControls {
     QLabel *templateCaption; // 标签9
     PictureBox *overlay;     // 图片框6
     QWidget *playButton;     // 按钮1
+    QWidget *background;     // the main window's client area: a mouse move over it ends the hover
 };
 
 class PosterWall : public QObject {
@@ -46,12 +47,19 @@ public:
 
     // The number of the movie whose poster last reported a mouse move; 0 at start.
     int hoveredMovie() const { return hoveredMovie_; }
+    // Ends the hover: lets go of the mouse and hides the overlay with its play button.
+    void endHover();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void onPosterMouseMoved(PictureBox *poster);
+    // Positions are global (screen) positions of the mouse.
+    void onOverlayMouseMoved(QPoint mouse);
+    void onPlayButtonMouseMoved(QPoint mouse);
+    void onBackgroundMouseMoved();
+    void takeCapture(QWidget *control);
     void scrollTo(int position);
     void pumpWhileShown(int ms);
 
