@@ -1,14 +1,17 @@
 #include "MainWindowFixture.h"
 
-#include "core/Configuration.h"
-#include "core/Places.h"
+#include "app/Pictures.h"
 #include "catalog/Catalog.h"
+#include "core/Configuration.h"
+#include "core/Files.h"
+#include "core/Places.h"
 #include "text/Gbk.h"
 #include "ui/Controls.h"
-#include "core/Files.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QMenuBar>
+#include <QTimer>
 
 namespace {
 
@@ -120,6 +123,36 @@ TEST_F(MainWindowTest, ClosingDeletesThePlayerPage) {
     ASSERT_TRUE(core::writeFile(page, "<html></html>"));
     window->close();
     EXPECT_FALSE(core::fileExists(page));
+}
+
+TEST_F(MainWindowTest, AboutIsModalAndTheMenusItemsHaveTheirStates) {
+    bool modal = false;
+    QString caption;
+    QTimer::singleShot(200, [&] {
+        QWidget *about = QApplication::activeModalWidget();
+        modal = about && about->isModal();
+        caption = about ? about->windowTitle() : QString();
+        if (about)
+            about->close();
+    });
+    window->findChild<QAction *>(QStringLiteral("关于软件"))->trigger();
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(caption, QStringLiteral("关于"));
+    for (const char *name : {"公告", "M19剧场版预告", "我要留言", "关于软件"}) {
+        QAction *item = window->findChild<QAction *>(QString::fromUtf8(name));
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_TRUE(item->isEnabled()) << name;
+    }
+}
+
+TEST_F(MainWindowTest, LogoLightsUpUnderTheMouse) {
+    const std::string normal = window->logo->backgroundPictureBytes();
+    emit window->logo->mouseMoved(QPoint(5, 5));
+    EXPECT_TRUE(state->hoverCapture);
+    EXPECT_EQ(window->logo->backgroundPictureBytes(), app::pictureBytes("logo_hover.png"));
+    emit window->logo->mouseMoved(QPoint(300, 5)); // a fast move off it still reaches it
+    EXPECT_FALSE(state->hoverCapture);
+    EXPECT_EQ(window->logo->backgroundPictureBytes(), normal);
 }
 
 } // namespace

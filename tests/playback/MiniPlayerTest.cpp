@@ -15,7 +15,9 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QDialog>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWindow>
@@ -384,6 +386,69 @@ TEST_F(MiniPlayerTest, RightClicksNeverReachThePageOnceTheWatchFoundIt) {
     QTest::qWait(300);
     EXPECT_EQ(player->browser->findChildren<QWebEnginePage *>().size(), 1);
     EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+}
+
+TEST_F(MiniPlayerTest, PosterHoverThenPlayPlaysThatMovie) {
+    const auto &t = catalog::tables();
+    window->seriesChoice->setCurrentIndex(1);
+    emit window->seriesChoice->activated(1);
+    ui::PictureBox *poster = window->posterWall()->posterPictures()[4];
+    auto hoverPoster = [&] {
+        emit poster->mouseMoved(QPoint(10, 10));
+        emit window->hoverOverlay->mouseMoved(QPoint(10, 10));
+    };
+    hoverPoster();
+    EXPECT_EQ(window->posterWall()->hoveredMovie(), 5);
+    EXPECT_EQ(window->hoverOverlay->parentWidget(), poster);
+    EXPECT_FALSE(window->hoverOverlay->isHidden());
+    EXPECT_TRUE(state->hoverCapture);
+    EXPECT_EQ(QWidget::mouseGrabber(), window->hoverOverlay);
+
+    // A move over the window's background ends the hover; the movie stays the one hovered.
+    QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), window->centralWidget()->mapToGlobal(QPointF(2, 2)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window->centralWidget(), &move);
+    EXPECT_TRUE(window->hoverOverlay->isHidden());
+    EXPECT_FALSE(state->hoverCapture);
+    EXPECT_EQ(window->posterWall()->hoveredMovie(), 5);
+
+    hoverPoster();
+    emit window->hoverPlayButton->clicked();
+    EXPECT_TRUE(window->hoverOverlay->isHidden());
+    EXPECT_FALSE(state->hoverCapture);
+    playback::MiniPlayerWindow *player = playback::miniPlayer();
+    ASSERT_NE(player, nullptr);
+    watchLoads(player);
+    EXPECT_EQ(state->playing.episode, 5);
+    EXPECT_EQ(title(player), "正在播放：  第5集  " + u8(t[TableId::MovieTitles].value(5)));
+    EXPECT_EQ(page(), core::playerPageText(core::letvPageTemplate(), t[TableId::MovieVideoIds].value(5)));
+    EXPECT_TRUE(messages.empty());
+
+    // Mandarin audio: the message, then the movie's show page in the system browser only.
+    window->audioChoice->setCurrentIndex(1);
+    hoverPoster();
+    emit window->hoverPlayButton->clicked();
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "即将跳转到新窗口进行播放...|64|提示：",
+                            "open:http://v.youku.com/v_show/id_" + t[TableId::MovieYoukuIds].value(5) + ".html"}));
+}
+
+TEST_F(MiniPlayerTest, TrailerCommandReturnsOnlyAfterItsWindowCloses) {
+    QAction *command = window->findChild<QAction *>(QStringLiteral("M19剧场版预告"));
+    ASSERT_NE(command, nullptr);
+    bool sawWindow = false;
+    std::string pageWhileOpen;
+    QTimer::singleShot(500, [&] {
+        auto *trailer = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        sawWindow = trailer && trailer->objectName() == QStringLiteral("TrailerWindow") && trailer->isModal();
+        pageWhileOpen = page();
+        if (trailer)
+            trailer->close();
+    });
+    command->trigger();
+    EXPECT_TRUE(sawWindow);
+    EXPECT_EQ(pageWhileOpen, core::playerPageText(core::sohuIdPageTemplate(), "78767656"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace
