@@ -2,9 +2,13 @@
 // patterned parent that must show through), the button's states, and the shared tooltip.
 
 #include "TestSupport.h"
+#include "imaging/ImageOps.h"
+#include "ui/LoadingOverlay.h"
 #include "ui/PngControl.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QMovie>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -28,6 +32,14 @@ QImage solid(int width, int height, QColor colour) {
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(colour);
     return image;
+}
+
+std::string pngBytes(const QImage &image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
 }
 
 // The bounding box of the pure-red pixels of a grab.
@@ -124,6 +136,19 @@ TEST(PngControl, MoveWindowKeepsWhatIsNotGiven) {
     png.moveWindow({}, 88);
     EXPECT_EQ(box->geometry(), QRect(10, 88, 54, 54));
     EXPECT_EQ(png.getProperty("absent").toInt(), 0);
+}
+
+TEST(LoadingOverlay, PlaysAGifAndLetsGoOfItWhateverItHeld) {
+    { ui::LoadingOverlay nothingGiven; } // destroyed without a picture
+    std::string gif;
+    ASSERT_TRUE(imaging::convertImage(pngBytes(solid(24, 16, Qt::red)), imaging::FormatGif, {}, gif));
+    ui::LoadingOverlay overlay;
+    overlay.play(gif);
+    ASSERT_NE(overlay.movie(), nullptr);
+    EXPECT_TRUE(overlay.movie()->isValid());
+    EXPECT_EQ(overlay.size(), QSize(24, 16));
+    overlay.play("not a picture");
+    EXPECT_FALSE(overlay.movie()->isValid());
 }
 
 } // namespace
