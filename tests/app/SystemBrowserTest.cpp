@@ -1,6 +1,8 @@
 // The system browser is handed http and https addresses only.
 
 #include "playback/SystemBrowser.h"
+#include "text/Gbk.h"
+#include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -17,4 +19,17 @@ TEST(SystemBrowser, OpensOnlyWebAddresses) {
         EXPECT_FALSE(playback::openInSystemBrowser(address)) << address;
     playback::setBrowserOpener({});
     EXPECT_EQ(opened, (std::vector<std::string>{"http://v.qq.com/x.html", "HTTPS://v.youku.com/v_show/id_1.html"}));
+}
+
+TEST(SystemBrowser, AnAddressThatCannotBeOpenedIsShownToTheUser) {
+    std::vector<std::string> shown;
+    ui::setMessageBoxHook([&](const std::string &text, int style, const std::string &caption) {
+        shown.push_back(text::gbkToUtf8(caption) + "|" + std::to_string(style) + "|" + text::gbkToUtf8(text));
+        return int(ui::AnswerOk);
+    });
+    EXPECT_FALSE(playback::openPageForUser("ftp://v.youku.com/v_show/id_1.html"));
+    ui::setMessageBoxHook({});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("错误：|48|"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("ftp://v.youku.com/v_show/id_1.html"), std::string::npos) << shown[0];
 }
