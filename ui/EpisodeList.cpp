@@ -16,6 +16,10 @@ class FocusWatcher : public QObject {
 public:
     FocusWatcher(EpisodeList *list, QObject *parent) : QObject(parent), list_(list) {}
     bool eventFilter(QObject *watched, QEvent *event) override {
+        // A search field being destroyed loses its focus too; by then it is no longer a line edit
+        // and must not be written to.
+        if (!qobject_cast<QLineEdit *>(watched))
+            return QObject::eventFilter(watched, event);
         if (event->type() == QEvent::FocusIn)
             list_->onSearchFocusIn();
         else if (event->type() == QEvent::FocusOut)

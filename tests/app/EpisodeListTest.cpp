@@ -207,4 +207,15 @@ TEST_F(EpisodeListTest, ClosingEitherChoiceListGivesTheFocusToThePreviewTime) {
     }
 }
 
+TEST_F(EpisodeListTest, ClosingWithTheFocusInTheSearchFieldWritesNothingToIt) {
+    window->activateWindow();
+    window->searchField->setFocus();
+    testsupport::typeText(window->searchField, QStringLiteral("12"));
+    ASSERT_TRUE(testsupport::waitForWorkers());
+    // The field loses its focus while it is destroyed: nothing may be written to it then (the
+    // sanitizer builds catch a write to a half-destroyed field).
+    window.reset();
+    SUCCEED();
+}
+
 } // namespace
