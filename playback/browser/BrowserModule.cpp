@@ -54,10 +54,10 @@ public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
 
     QUrl addressOf(const QString &file) {
-        const int number = ++lastPage_;
-        pages_.insert(number, file);
-        return QUrl(schemeRoot() + kPagePath + QString::number(number) + QLatin1Char('/') +
-                    QString::fromUtf8(QUrl::toPercentEncoding(QFileInfo(file).fileName())));
+        const QUrl address(schemeRoot() + kPagePath + QString::number(++lastPage_) + QLatin1Char('/') +
+                           QString::fromUtf8(QUrl::toPercentEncoding(QFileInfo(file).fileName())));
+        pages_.insert(address.path(), file);
+        return address;
     }
 
     void requestStarted(QWebEngineUrlRequestJob *job) override {
@@ -70,8 +70,7 @@ public:
         if (path.startsWith(kEmulatorPath)) {
             serveEmulatorFile(job, path.mid(kEmulatorPath.size()));
         } else if (path.startsWith(kPagePath)) {
-            const QString number = path.mid(kPagePath.size()).section(QLatin1Char('/'), 0, 0);
-            const auto page = pages_.constFind(number.toInt());
+            const auto page = pages_.constFind(path);
             if (page == pages_.constEnd()) {
                 job->fail(QWebEngineUrlRequestJob::UrlNotFound);
                 return;
@@ -110,7 +109,7 @@ private:
         job->reply(type, file);
     }
 
-    QHash<int, QString> pages_;
+    QHash<QString, QString> pages_; // address path -> file
     int lastPage_ = 0;
 };
 
