@@ -5,7 +5,6 @@
 
 #include "playback/Browser.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QTest>
@@ -26,10 +25,8 @@ TEST_F(FlashTest, PageScriptsCannotReadTheConfigurationFile) {
     QWidget *browser = child(player, "超文本浏览框1");
     ASSERT_TRUE(playsVideo(browser));
 
-    // The configuration file beside the page file.
-    const QString page = playback::browserShownFile(browser);
-    ASSERT_FALSE(page.isEmpty());
-    const QString config = QFileInfo(page).dir().filePath(QStringLiteral("岚影迷_配置.ini"));
+    // The configuration file in the documents folder, beside the page file.
+    const QString config = QString::fromStdString(documents.file("岚影迷_配置.ini"));
     {
         QFile file(config);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
