@@ -58,6 +58,32 @@ INSTANTIATE_TEST_SUITE_P(
                     SitePlay{"Iqiyi", 1, 2, "www.iqiyi.com", "/player/20140730103714/Player.swf", "definitionID"}),
     [](const testing::TestParamInfo<SitePlay> &info) { return std::string(info.param.name); });
 
+// While the movie loads the player area is black, as a player's stage is, never white.
+TEST_F(FlashTest, ThePlayerAreaIsBlackUntilTheFirstFrame) {
+    sim().setFault(net::kPlayerHost, servicesim::Fault::Stall); // the movie never comes
+    chooseAudio(0);
+    clickEpisode(11);
+    QWidget *player = play();
+    ASSERT_NE(player, nullptr);
+    QWidget *browser = child(player, "超文本浏览框1");
+    // The emulator has taken the page's player over and waits for the movie.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return runInPage(browser, QStringLiteral("return Boolean(document.querySelector('ruffle-embed'));"), 3000)
+                .toBool();
+        },
+        30000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !sim().requestsTo(net::kPlayerHost).empty(); }, 30000));
+    QTest::qWait(500);
+    const QImage area = grabArea(browser);
+    ASSERT_FALSE(area.isNull());
+    qint64 dark = 0;
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            dark += qGray(area.pixel(x, y)) < 24;
+    EXPECT_GT(double(dark) / (double(area.width()) * area.height()), 0.99);
+}
+
 // The trailer's page, in the LeTV template, in a browser window of the same module.
 TEST_F(FlashTest, TrailerPagePlaysInABrowserOfTheModule) {
     auto trailer = std::make_unique<QWidget>();
