@@ -48,6 +48,7 @@ TEST_P(SitePlayTest, PlayShowsTheVideoAndARightClickOpensNoMenu) {
     rightClick(browser);
     QTest::qWait(500);
     EXPECT_TRUE(noMenuOpen());
+    EXPECT_FALSE(emulatorMenuOpen(browser));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,6 +103,11 @@ TEST_F(FlashTest, TrailerPagePlaysInABrowserOfTheModule) {
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().target.find("/20150110_letv.swf?autoPlay=1&id=78767656"), 0u);
     rightClick(browser);
+    QTest::qWait(500);
+    EXPECT_TRUE(noMenuOpen());
+    EXPECT_FALSE(emulatorMenuOpen(browser));
+    // The emulator hands a right click with Shift to the browser, whose own menu stays closed too.
+    rightClick(browser, Qt::ShiftModifier);
     QTest::qWait(500);
     EXPECT_TRUE(noMenuOpen());
 }

@@ -81,7 +81,7 @@ TEST_F(FlashTest, AMissingPlayerShowsTheEmulatorsErrorAndTheWindowStaysUsable) {
     // The player host knows none of the ids asked for.
     servicesim::CannedResponse missing;
     missing.status = 404;
-    missing.headers = {{"Access-Control-Allow-Origin", "*"}};
+    missing.headers = {{"Access-Control-Allow-Origin", "*"}, {"Cache-Control", "no-store"}};
     missing.body = "<html><body><h1>404 Not Found</h1></body></html>";
     sim().setResponse(net::kPlayerHost, "/sohu_20140917.swf", missing);
 
@@ -89,6 +89,7 @@ TEST_F(FlashTest, AMissingPlayerShowsTheEmulatorsErrorAndTheWindowStaysUsable) {
     clickEpisode(11);
     QWidget *player = play();
     ASSERT_NE(player, nullptr);
+    chooseSite(player, 0); // the site list keeps the last choice
     QWidget *browser = child(player, "超文本浏览框1");
     const auto errorShown = [&] {
         return runInPage(browser, QStringLiteral(R"JS(

@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
@@ -98,9 +99,20 @@ bool noMenuOpen() {
     return true;
 }
 
-void rightClick(QWidget *browser) {
+void rightClick(QWidget *browser, Qt::KeyboardModifiers modifiers) {
     QWidget *render = browser->focusProxy() ? browser->focusProxy() : browser;
-    QTest::mouseClick(render, Qt::RightButton, {}, QPoint(render->width() / 2, render->height() / 2));
+    const QPoint middle(render->width() / 2, render->height() / 2);
+    QTest::mouseClick(render, Qt::RightButton, modifiers, middle);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, middle, render->mapToGlobal(middle), modifiers);
+    QCoreApplication::sendEvent(render, &menu);
+}
+
+bool emulatorMenuOpen(QWidget *browser) {
+    return runInPage(browser, QStringLiteral(R"JS(
+        const player = document.querySelector("ruffle-embed, ruffle-object");
+        const overlay = player && player.shadowRoot && player.shadowRoot.querySelector("#context-menu-overlay");
+        return Boolean(overlay && !overlay.classList.contains("hidden"));)JS"))
+        .toBool();
 }
 
 QVariant runInPage(QWidget *browser, const QString &script, int timeoutMs) {

@@ -27,8 +27,11 @@ QImage grabArea(QWidget *browser);
 bool playsVideo(QWidget *browser, int timeoutMs = 45000);
 // True when no menu or other popup is open.
 bool noMenuOpen();
-// A right click in the middle of the browser's render widget, as the mouse does it.
-void rightClick(QWidget *browser);
+// A right click in the middle of the browser's render widget, as the mouse does it, and the
+// context menu request that follows it.
+void rightClick(QWidget *browser, Qt::KeyboardModifiers modifiers = {});
+// True when the emulator's own context menu is open in the page.
+bool emulatorMenuOpen(QWidget *browser);
 
 // Runs script in the page's own world and waits for its result (a promise is awaited).
 QVariant runInPage(QWidget *browser, const QString &script, int timeoutMs = 10000);

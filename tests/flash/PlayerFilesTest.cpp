@@ -16,7 +16,7 @@ namespace {
 
 struct PlayerAnswer {
     int status = 0;
-    std::string type, body, allowedOrigin;
+    std::string type, body, allowedOrigin, caching;
 };
 
 PlayerAnswer fetch(std::string_view host, const std::string &target) {
@@ -28,6 +28,7 @@ PlayerAnswer fetch(std::string_view host, const std::string &target) {
         answer.type = result->get_header_value("Content-Type");
         answer.body = result->body;
         answer.allowedOrigin = result->get_header_value("Access-Control-Allow-Origin");
+        answer.caching = result->get_header_value("Cache-Control");
     }
     return answer;
 }
@@ -66,6 +67,7 @@ TEST(PlayerFiles, KnownIdsPlayMoviesOthersAreNotFound) {
         const PlayerAnswer answer = fetch(c.host, c.target);
         EXPECT_EQ(answer.status, c.status) << c.target;
         EXPECT_EQ(answer.allowedOrigin, "*") << c.target;
+        EXPECT_EQ(answer.caching, "no-store") << c.target;
         if (c.status != 200)
             continue;
         EXPECT_EQ(answer.type, "application/x-shockwave-flash") << c.target;

@@ -164,6 +164,8 @@ bool isPlayerFile(std::string_view host, std::string_view path) {
 
 void answerPlayerFile(const httplib::Request &request, httplib::Response &response) {
     response.set_header("Access-Control-Allow-Origin", "*");
+    // Every play reaches the simulator, so a test sees each request and what it was answered.
+    response.set_header("Cache-Control", "no-store");
     const std::string_view path = request.path;
     const std::string_view site = path == kSohuPath ? "sohu" : path == kLetvPath ? "letv" : "iqiyi";
     std::string parameter, id;
