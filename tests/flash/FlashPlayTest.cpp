@@ -25,6 +25,8 @@ struct SitePlay {
     const char *parameter; // the play id's parameter in the player's address
 };
 
+void PrintTo(const SitePlay &c, std::ostream *out) { *out << c.name; }
+
 class SitePlayTest : public FlashTest, public testing::WithParamInterface<SitePlay> {};
 
 TEST_P(SitePlayTest, PlayShowsTheVideoAndARightClickOpensNoMenu) {
