@@ -74,7 +74,9 @@ template <typename F> double toFirstFrame(QWidget *area, F start) {
     start();
     bool cleared = !showsPicture(area);
     while (timer.elapsed() < 30000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Between looks the GUI thread stays free for the browser, which serves the mini player's
+        // page and emulator files through it.
+        QTest::qWait(25);
         const bool picture = showsPicture(area);
         if (cleared && picture)
             return double(timer.nsecsElapsed()) / 1e6;
