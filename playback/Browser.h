@@ -1,17 +1,33 @@
 #pragma once
 // The embedded browser, seen from the program: a widget made by the browser module, which is
-// loaded the first time a browser is made, never at start-up.
+// loaded the first time a browser is made, never at start-up. Its pages play their flash content
+// in the emulator the module injects.
 
+#include <QString>
 #include <QUrl>
 #include <QWidget>
 
+#include <string>
+#include <vector>
+
+namespace net {
+struct Route;
+}
+
 namespace playback {
 
-// A new browser widget (a web view that refuses new windows), or nullptr when the browser
-// module cannot be loaded. GUI thread only.
+// A new browser widget (a web view that refuses new windows and opens no context menu), or
+// nullptr when the browser module cannot be loaded. GUI thread only.
 QWidget *createBrowser(QWidget *parent);
-// Shows `address` in a browser made by createBrowser. Its signal loadFinished(bool) tells when
-// the page has loaded.
+// Shows `address` in a browser made by createBrowser. A local file (the player page) is shown
+// through the module's own scheme, which gives the page no access to other local files. Its
+// signal loadFinished(bool) tells when the page has loaded.
 void browserLoad(QWidget *browser, const QUrl &address);
+// The local file a browser was last told to show, or an empty text.
+QString browserShownFile(QWidget *browser);
+
+// The web engine's host rules ("MAP host address:port, ...") for a route table; empty for none.
+// Routes of the secure port are left out: the players are fetched over http.
+std::string browserHostRules(const std::vector<net::Route> &routes);
 
 } // namespace playback

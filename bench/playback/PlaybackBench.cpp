@@ -1,5 +1,6 @@
 // The play request from the "播放" click to the mini player's loadFinished (the fill, the page
-// written, the browser pointed at it) beside a bare QWebEngineView loading the same page file.
+// written, the browser pointed at it) beside a bare QWebEngineView with the same flash emulator
+// injected loading the same page file.
 // Both browsers are created and warmed up once, so each iteration is one page load.
 
 #include "SideBySide.h"
@@ -13,9 +14,13 @@
 #include "core/Threads.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 #include <benchmark/benchmark.h>
@@ -111,6 +116,16 @@ int main(int argc, char **argv) {
     }
     auto bare = std::make_unique<QWebEngineView>();
     g_bareView = bare.get();
+    // The bare view carries the same flash emulator, injected the same way, so both sides load
+    // and run the same scripts with the page.
+    QFile emulator(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ruffle/ruffle.js")));
+    if (emulator.open(QIODevice::ReadOnly)) {
+        QWebEngineScript script;
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::MainWorld);
+        script.setSourceCode(QString::fromUtf8(emulator.readAll()));
+        bare->page()->scripts().insert(script);
+    }
     bare->resize(player->browser->size());
     bare->show();
     loadAndWait(g_bareView, [&] { g_bareView->load(QUrl::fromLocalFile(QString::fromStdString(programState.playerPagePath))); });

@@ -1,6 +1,7 @@
 // The "播放" button and the mini player on a started main window, with the real embedded browser.
 
 #include "TestSupport.h"
+#include "playback/Browser.h"
 #include "catalog/Catalog.h"
 #include "playback/MiniPlayerWindow.h"
 #include "playback/PlayRequest.h"
@@ -126,7 +127,7 @@ TEST_F(MiniPlayerTest, PlayOpensTheMiniPlayerOnTheChosenEpisode) {
     // The real browser loads the page file.
     ASSERT_TRUE(waitForLoads(1));
     EXPECT_TRUE(lastLoadOk);
-    EXPECT_EQ(webView(player)->url(), QUrl::fromLocalFile(QString::fromStdString(state->playerPagePath)));
+    EXPECT_EQ(playback::browserShownFile(player->browser), QString::fromStdString(state->playerPagePath));
 
     // Activating the window again refills nothing.
     player->fillIfNeeded();

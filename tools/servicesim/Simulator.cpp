@@ -1,6 +1,7 @@
 #include "Simulator.h"
 
 #include "Pictures.h"
+#include "Players.h"
 #include "Relay.h"
 #include "Tls.h"
 #include "catalog/Catalog.h"
@@ -273,12 +274,8 @@ void Simulator::State::handle(const httplib::Request &request, httplib::Response
         } else {
             response.set_content(sheet(number), "image/jpeg");
         }
-    } else if ((host == net::kPlayerHost && (path == "/sohu_20140917.swf" || path == "/20150110_letv.swf")) ||
-               (host == net::kIqiyiPlayerHost && path == "/player/20140730103714/Player.swf")) {
-        std::string swf = "FWS";
-        swf += '\x0A';
-        swf += std::string("\x15\x00\x00\x00\x78\x00\x05\x5F\x00\x00\x0F\xA0\x00\x00\x18\x01\x00\x40\x00\x00\x00", 21);
-        response.set_content(swf, "application/x-shockwave-flash");
+    } else if (isPlayerFile(host, path)) {
+        answerPlayerFile(request, response);
     } else if (host == net::kYoukuHost && std::regex_match(path, match, kYoukuPage)) {
         response.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>优酷视频</title></head>"
                              "<body><h1>优酷 剧场版</h1><p>视频 " + std::string(match[1]) + "</p></body></html>",

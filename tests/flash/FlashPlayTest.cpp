@@ -1,0 +1,118 @@
+// "播放" shows the video: each site's player plays in the mini player's browser against the
+// simulator, the trailer page plays in a browser of the same module, and right clicks open no menu.
+
+#include "FlashTest.h"
+
+#include "playback/Browser.h"
+#include "core/PlayerPage.h"
+#include "core/Files.h"
+
+#include <QFile>
+#include <QTest>
+#include <QWebEngineView>
+
+#include <memory>
+
+namespace flashtest {
+namespace {
+
+struct SitePlay {
+    const char *name;
+    int audio;    // 0 Japanese, 1 Mandarin
+    int site;     // in the mini player's site list
+    const char *host;
+    const char *path;
+    const char *parameter; // the play id's parameter in the player's address
+};
+
+void PrintTo(const SitePlay &c, std::ostream *out) { *out << c.name; }
+
+class SitePlayTest : public FlashTest, public testing::WithParamInterface<SitePlay> {};
+
+TEST_P(SitePlayTest, PlayShowsTheVideoAndARightClickOpensNoMenu) {
+    const SitePlay &c = GetParam();
+    chooseAudio(c.audio);
+    clickEpisode(11);
+    QWidget *player = play();
+    ASSERT_NE(player, nullptr);
+    chooseSite(player, c.site);
+    QWidget *browser = child(player, "超文本浏览框1");
+    ASSERT_NE(webView(browser), nullptr);
+
+    EXPECT_TRUE(playsVideo(browser)) << "the player area did not change";
+    // The movie asked for is the episode's: its player, with the play id of the page.
+    const auto requests = sim().requestsTo(c.host);
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().path, c.path);
+    EXPECT_NE(requests.back().target.find(std::string(c.parameter) + "="), std::string::npos)
+        << requests.back().target;
+
+    rightClick(browser);
+    QTest::qWait(500);
+    EXPECT_TRUE(noMenuOpen());
+    EXPECT_FALSE(emulatorMenuOpen(browser));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sites, SitePlayTest,
+    testing::Values(SitePlay{"SohuById", 0, 0, "player.lanyingmi.net", "/sohu_20140917.swf", "?id"},
+                    SitePlay{"SohuByVid", 1, 0, "player.lanyingmi.net", "/sohu_20140917.swf", "vid"},
+                    SitePlay{"Letv", 1, 1, "player.lanyingmi.net", "/20150110_letv.swf", "&id"},
+                    SitePlay{"Iqiyi", 1, 2, "www.iqiyi.com", "/player/20140730103714/Player.swf", "definitionID"}),
+    [](const testing::TestParamInfo<SitePlay> &info) { return std::string(info.param.name); });
+
+// While the movie loads the player area is black, as a player's stage is, never white.
+TEST_F(FlashTest, ThePlayerAreaIsBlackUntilTheFirstFrame) {
+    sim().setFault(net::kPlayerHost, servicesim::Fault::Stall); // the movie never comes
+    chooseAudio(0);
+    clickEpisode(11);
+    QWidget *player = play();
+    ASSERT_NE(player, nullptr);
+    QWidget *browser = child(player, "超文本浏览框1");
+    // The emulator has taken the page's player over and waits for the movie.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return runInPage(browser, QStringLiteral("return Boolean(document.querySelector('ruffle-embed'));"), 3000)
+                .toBool();
+        },
+        30000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !sim().requestsTo(net::kPlayerHost).empty(); }, 30000));
+    QTest::qWait(500);
+    const QImage area = grabArea(browser);
+    ASSERT_FALSE(area.isNull());
+    qint64 dark = 0;
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            dark += qGray(area.pixel(x, y)) < 24;
+    EXPECT_GT(double(dark) / (double(area.width()) * area.height()), 0.99);
+}
+
+// The trailer's page, in the LeTV template, in a browser window of the same module.
+TEST_F(FlashTest, TrailerPagePlaysInABrowserOfTheModule) {
+    auto trailer = std::make_unique<QWidget>();
+    trailer->resize(1109, 652);
+    QWidget *browser = playback::createBrowser(trailer.get());
+    ASSERT_NE(webView(browser), nullptr);
+    browser->setGeometry(-2, -2, 1124, 623);
+    trailer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(trailer.get()));
+    const std::string page = documents.file("trailer.htm");
+    ASSERT_TRUE(core::writeFile(page, core::playerPageText(core::letvPageTemplate(), core::kTrailerPlayId)));
+    playback::browserLoad(browser, QUrl::fromLocalFile(QString::fromStdString(page)));
+
+    EXPECT_TRUE(playsVideo(browser));
+    const auto requests = sim().requestsTo(net::kPlayerHost);
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().target.find("/20150110_letv.swf?autoPlay=1&id=78767656"), 0u);
+    rightClick(browser);
+    QTest::qWait(500);
+    EXPECT_TRUE(noMenuOpen());
+    EXPECT_FALSE(emulatorMenuOpen(browser));
+    // The emulator hands a right click with Shift to the browser, whose own menu stays closed too.
+    rightClick(browser, Qt::ShiftModifier);
+    QTest::qWait(500);
+    EXPECT_TRUE(noMenuOpen());
+}
+
+} // namespace
+} // namespace flashtest
