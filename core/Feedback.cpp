@@ -31,10 +31,12 @@ std::string feedbackForm(std::string_view nickname, std::string_view contact, st
 std::string wrongCaptchaText() { return text::gbk("验证码不正确,请重新输入"); }
 
 FeedbackOutcome feedbackOutcome(std::string_view answer, std::string_view message) {
-    if (!message.empty() && text::findForward(answer, message) > 0)
-        return FeedbackOutcome::Accepted;
+    // The complaint is looked for first: a short message ("hi") is found in almost any page,
+    // the complaint page's own script included.
     if (text::findForward(answer, wrongCaptchaText()) > 0)
         return FeedbackOutcome::WrongCaptcha;
+    if (!message.empty() && text::findForward(answer, message) > 0)
+        return FeedbackOutcome::Accepted;
     return FeedbackOutcome::Failed;
 }
 

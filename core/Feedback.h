@@ -16,8 +16,8 @@ std::string feedbackForm(std::string_view nickname, std::string_view contact, st
                          std::string_view captcha);
 
 enum class FeedbackOutcome { Accepted, WrongCaptcha, Failed };
-// Accepted when the answer holds the message, a wrong captcha when it holds the board's captcha
-// complaint, any other answer failed.
+// A wrong captcha when the answer holds the board's captcha complaint, else accepted when it
+// holds the message; any other answer failed.
 FeedbackOutcome feedbackOutcome(std::string_view answer, std::string_view message);
 // The board's captcha complaint, "验证码不正确,请重新输入" (with an ASCII comma).
 std::string wrongCaptchaText();

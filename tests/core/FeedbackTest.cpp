@@ -36,6 +36,9 @@ TEST(Feedback, AnswerDecidesTheOutcome) {
     const std::string wrong = gbk("<script>alert('验证码不正确,请重新输入');</script>");
     EXPECT_EQ(core::feedbackOutcome(gbk("<p>匿名：你好</p>"), gbk("你好")), FeedbackOutcome::Accepted);
     EXPECT_EQ(core::feedbackOutcome(wrong, gbk("你好")), FeedbackOutcome::WrongCaptcha);
+    // The complaint page's script holds "history": a message "hi" is no success there.
+    EXPECT_EQ(core::feedbackOutcome(gbk("<script>alert('验证码不正确,请重新输入');history.back();</script>"), "hi"),
+              FeedbackOutcome::WrongCaptcha);
     EXPECT_EQ(core::feedbackOutcome(gbk("验证码不正确，请重新输入"), "x"), FeedbackOutcome::Failed); // full-width comma
     EXPECT_EQ(core::feedbackOutcome("<p>a &amp; b</p>", "a & b"), FeedbackOutcome::Failed);
     EXPECT_EQ(core::feedbackOutcome("", "x"), FeedbackOutcome::Failed);
