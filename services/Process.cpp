@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
@@ -47,8 +48,13 @@ void endProgram() {
         return;
     }
     core::runOnGui([] {
+        // Closing one window may take others with it (the main window closes the mini player).
+        QList<QPointer<QWidget>> windows;
         for (QWidget *window : QApplication::topLevelWidgets())
-            window->close();
+            windows.append(window);
+        for (const QPointer<QWidget> &window : windows)
+            if (window)
+                window->close();
         QCoreApplication::exit(0);
     });
 }

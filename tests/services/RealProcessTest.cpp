@@ -119,5 +119,16 @@ TEST_F(RealProcessTest, UpdateReplacesTheProgramKeepingItsRunBitAndStartsIt) {
     EXPECT_EQ(QDir(runDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
 }
 
+TEST_F(RealProcessTest, CancellingTheUpdateEndsTheProgram) {
+    start(QStringLiteral("standin"), QStringLiteral("cancel"));
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    const std::vector<std::string> lines = logLines();
+    ASSERT_EQ(lines.size(), 3u) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[1], "box 是否退出更新？");
+    EXPECT_EQ(lines[2].substr(0, 4), "end ");
+}
+
 } // namespace
 } // namespace servicestest

@@ -2,7 +2,8 @@
 // into a directory of its own and starts as a process. Told by its environment what to do:
 //   LYM_STANDIN_MODE       "restart": merge the newly aired episodes file, log the episode count,
 //                          run the remote notice (which may restart the program);
-//                          "update": open the update window and click "更新"
+//                          "update": open the update window and click "更新";
+//                          "cancel": open the update window and click "取消" (answered Yes)
 //   LYM_STANDIN_PORT       the service simulator's loopback port, where every host goes
 //   LYM_STANDIN_LOG        a file every start, message box and end is appended to
 //   LYM_STANDIN_DOCUMENTS  the documents folder (restart)
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -68,8 +70,9 @@ int main(int argc, char **argv) {
         state.notice.updateFileAddress = environment("LYM_STANDIN_ADDRESS");
         services::UpdateWindow window(state);
         window.show();
-        window.updateButton->click();
-        // The update script ends this process; should it not, the window's own wait does.
+        QPushButton *button = environment("LYM_STANDIN_MODE") == "cancel" ? window.cancelButton : window.updateButton;
+        QTimer::singleShot(0, button, &QPushButton::click);
+        // The update script ends this process, or "取消" ends the program.
         application.exec();
     }
     core::beginShutdown();
