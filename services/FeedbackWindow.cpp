@@ -60,10 +60,8 @@ void FeedbackWindow::buildControls() {
     newCaptcha = place(new LinkLabel(QStringLiteral("换一张"), group), "超级链接框1", 120, 248, 56, 24);
     captchaLabel = plainLabel(group, "标签4", 201, 240, 71, 24, QStringLiteral("验证码："));
     captcha = place(new QLineEdit(group), "编辑框4", 280, 240, 88, 24);
-    submitButton = place(new QPushButton(QStringLiteral("提交"), this), "按钮1", 192, 344, 96, 36);
-    cancelButton = place(new QPushButton(QStringLiteral("取消"), this), "按钮2", 304, 344, 96, 36);
-    submitButton->setAutoDefault(false);
-    cancelButton->setAutoDefault(false);
+    submitButton = formButton(this, "按钮1", 192, 344, 96, 36, QStringLiteral("提交"));
+    cancelButton = formButton(this, "按钮2", 304, 344, 96, 36, QStringLiteral("取消"));
 
     connect(newCaptcha, &LinkLabel::pressed, this, [this] { loadCaptcha(); });
     connect(submitButton, &QPushButton::clicked, this, [this] { onSubmitClicked(); });

@@ -3,6 +3,7 @@
 // labels that show their texts as plain text, and the client size of a form of a given outer size.
 
 #include <QLabel>
+#include <QPushButton>
 #include <QSize>
 #include <QString>
 
@@ -19,6 +20,13 @@ inline QLabel *plainLabel(QWidget *parent, const char *name, int l, int t, int w
     auto *label = place(new QLabel(text, parent), name, l, t, w, h);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+// A button of a form. Buttons never act on the Enter key of another control.
+inline QPushButton *formButton(QWidget *parent, const char *name, int l, int t, int w, int h, const QString &text) {
+    auto *button = place(new QPushButton(text, parent), name, l, t, w, h);
+    button->setAutoDefault(false);
+    return button;
 }
 
 // A form's size is its outer size, frame and caption included; controls are placed in its client

@@ -204,10 +204,8 @@ void UpdateWindow::buildControls() {
     percent->setAttribute(Qt::WA_TranslucentBackground);
     status = plainLabel(this, "标签2", 16, 276, 184, 24, QStringLiteral("当前版本：1.0，最新版本："));
     newestVersionTail = plainLabel(this, "标签5", 204, 276, 40, 24, QStringLiteral("1.0"));
-    updateButton = place(new QPushButton(QStringLiteral("更新"), this), "按钮1", 184, 316, 96, 36);
-    cancelButton = place(new QPushButton(QStringLiteral("取消"), this), "按钮2", 296, 316, 96, 36);
-    updateButton->setAutoDefault(false);
-    cancelButton->setAutoDefault(false);
+    updateButton = formButton(this, "按钮1", 184, 316, 96, 36, QStringLiteral("更新"));
+    cancelButton = formButton(this, "按钮2", 296, 316, 96, 36, QStringLiteral("取消"));
 
     connect(updateButton, &QPushButton::clicked, this, [this] { onUpdateClicked(); });
     connect(cancelButton, &QPushButton::clicked, this, [this] { onCancelClicked(); });

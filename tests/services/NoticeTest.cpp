@@ -11,10 +11,8 @@
 #include "services/UpdateWindow.h"
 #include "text/Gbk.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
-#include <QTimer>
 
 namespace servicestest {
 namespace {
@@ -160,18 +158,12 @@ TEST_F(NoticeTest, AgreeingToUpdateHidesTheMainWindowForTheUpdateWindow) {
     answer = [](const Box &box) { return box.style == 36 ? 5 : 0; };
     bool mainWindowHidden = false;
     std::string shownVersion;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        auto *update = qobject_cast<services::UpdateWindow *>(QApplication::activeModalWidget());
-        if (!update)
-            return;
-        closer.stop();
-        mainWindowHidden = mainWindow.isHidden();
-        shownVersion = update->newestVersion->text().toStdString();
-        update->close(); // the close box: "是否退出更新？", answered Yes
-    });
-    closer.start(20);
-    runNotice();
+    whileModal<services::UpdateWindow>([&] { runNotice(); },
+                                       [&](services::UpdateWindow &update) {
+                                           mainWindowHidden = mainWindow.isHidden();
+                                           shownVersion = update.newestVersion->text().toStdString();
+                                           update.close(); // the close box: "是否退出更新？", answered Yes
+                                       });
     EXPECT_TRUE(mainWindowHidden);
     EXPECT_EQ(shownVersion, "1.3版");
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"获取到新版本，是否更新？", "是否退出更新？"}));

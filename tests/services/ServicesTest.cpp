@@ -1,5 +1,6 @@
 #include "ServicesTest.h"
 
+#include "SharedSimulatorEnvironment.h"
 #include "UpdateSigning.h"
 #include "catalog/Catalog.h"
 #include "core/Signature.h"
@@ -10,15 +11,8 @@
 
 namespace servicestest {
 namespace {
-
-// Stops the simulator when the run ends, so none of its threads outlives the tests.
-class SimulatorEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { servicesim::stopSharedSimulator(); }
-};
 [[maybe_unused]] ::testing::Environment *const simulatorEnvironment =
-    ::testing::AddGlobalTestEnvironment(new SimulatorEnvironment);
-
+    ::testing::AddGlobalTestEnvironment(new servicesim::SharedSimulatorEnvironment);
 } // namespace
 
 servicesim::Simulator &simulator() { return servicesim::sharedSimulator(); }

@@ -7,6 +7,8 @@
 #include "TestSupport.h"
 #include "core/ProgramState.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -62,5 +64,19 @@ private:
 
 // Waits, handling events, until the condition holds (10 s at most).
 bool eventually(const std::function<bool()> &condition, int timeoutMs = 10000);
+
+// Runs `run`, which shows a modal window of type W and waits for it, and hands that window to
+// `act` once it is up.
+template <typename W> void whileModal(const std::function<void()> &run, const std::function<void(W &)> &act) {
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *window = qobject_cast<W *>(QApplication::activeModalWidget())) {
+            watch.stop();
+            act(*window);
+        }
+    });
+    watch.start(20);
+    run();
+}
 
 } // namespace servicestest

@@ -9,8 +9,6 @@
 #include "services/FeedbackWindow.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QTimer>
 
 namespace servicestest {
 namespace {
@@ -71,17 +69,11 @@ TEST_F(StartupTest, TurnedOffTheStartReachesNoService) {
 TEST_F(StartupTest, FeedbackMenuOpensTheFeedbackWindow) {
     start();
     QString shown;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        auto *feedback = qobject_cast<services::FeedbackWindow *>(QApplication::activeModalWidget());
-        if (!feedback)
-            return;
-        closer.stop();
-        shown = feedback->windowTitle();
-        feedback->cancelButton->click();
-    });
-    closer.start(20);
-    trigger("我要留言");
+    whileModal<services::FeedbackWindow>([&] { trigger("我要留言"); },
+                                         [&](services::FeedbackWindow &feedback) {
+                                             shown = feedback.windowTitle();
+                                             feedback.cancelButton->click();
+                                         });
     EXPECT_EQ(shown, "留言");
 }
 
