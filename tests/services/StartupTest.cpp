@@ -44,7 +44,7 @@ TEST_F(StartupTest, NoticeAndCounterRunAtStartAndTheCounterNamesItsOrigin) {
     EXPECT_EQ(counted[0].target, "/stat.htm?id=1253447102");
     // In this order: the two lines of the counter, then the page request's defaults.
     const std::vector<std::string> expected = {
-        "Host:s4.cnzz.com", "Referer:http://board.lanyingmi.net/hexuan71840/", "Accept: */*",
+        "Host:" + std::string(net::kCounterHost), "Referer:" + std::string(net::kBoardHomeAddress), "Accept: */*",
         "Accept-Language: zh-cn", "Content-Type: application/x-www-form-urlencoded"};
     std::vector<std::string> lines;
     for (const std::string &line : counted[0].headerLines)
