@@ -8,6 +8,8 @@
 #include "core/Places.h"
 #include "playback/MiniPlayerWindow.h"
 #include "playback/TrailerWindow.h"
+#include "services/FeedbackWindow.h"
+#include "services/Notice.h"
 #include "ui/Controls.h"
 
 #include <QCloseEvent>
@@ -355,6 +357,11 @@ void MainWindow::onCreated() {
     episodeCount->setText(QString::number(catalog::tables()[catalog::TableId::JapaneseTitles].rowCount()));
 
     episodeList_->startFillOrFilterJob();
+
+    // The network services: their menu items, and the notice and counter threads after the list fill.
+    connect(findChild<QAction *>(QStringLiteral("公告")), &QAction::triggered, this, [this] { services::showAnnouncement(state_); });
+    connect(findChild<QAction *>(QStringLiteral("我要留言")), &QAction::triggered, this, [this] { services::openFeedback(state_, this); });
+    services::startStartupServices(state_, this);
 }
 
 void MainWindow::layOutPosterPage() {

@@ -9,10 +9,10 @@
 
 namespace core {
 
-std::string versionToKeep(std::string_view stored) {
+double leadingNumber(std::string_view text) {
     // A text that does not start with a decimal number counts as 0; a number followed by other
     // text counts as the number. The decimal point is always ".", whatever the user's locale.
-    std::string_view digits = stored;
+    std::string_view digits = text;
     while (!digits.empty() && (digits.front() == ' ' || digits.front() == '\t' || digits.front() == '+'))
         digits.remove_prefix(1);
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
@@ -21,7 +21,11 @@ std::string versionToKeep(std::string_view stored) {
     double number = 0.0;
     if (decimal)
         std::from_chars(digits.data(), digits.data() + digits.size(), number, std::chars_format::fixed);
-    if (!std::isfinite(number) || number - 1.2 <= 0.0000001)
+    return std::isfinite(number) ? number : 0.0;
+}
+
+std::string versionToKeep(std::string_view stored) {
+    if (leadingNumber(stored) - 1.2 <= 0.0000001)
         return std::string(kProgramVersion);
     return std::string(stored);
 }

@@ -10,9 +10,12 @@ namespace core {
 inline constexpr std::string_view kProgramVersion = "1.2";
 inline constexpr std::string_view kVersionSectionAndKey = "版本号"; // written as GBK
 
+// The number value of a text: the decimal number at its start ("1.3", "1.3 beta", "2500000"), else 0.
+// Only a decimal number counts: "inf", "nan" and the like are not numbers here.
+double leadingNumber(std::string_view text);
+
 // The version to keep given the stored one: a stored version greater than 1.2 (by more than
-// 1e-7) stays; a missing, empty, non-numeric or older one becomes "1.2". Only a decimal number
-// counts: "inf", "nan" and the like are not numbers here.
+// 1e-7) stays; a missing, empty, non-numeric or older one becomes "1.2".
 std::string versionToKeep(std::string_view stored);
 
 // Reads the stored version at `configPath`, writes "1.2" back when the rule above replaces it, and

@@ -39,6 +39,21 @@ struct NowPlaying {
     std::vector<std::string> episodeIds; // the played episode's ids, one per site, as in ChosenEpisode
 };
 
+// What the maker's note page says, and where the new program file is: filled by the remote
+// notice at start-up, read by the menu item "公告" and the update window. GBK texts.
+struct RemoteNotice {
+    std::string remoteVersion;     // the newest version, a decimal text such as "1.3"
+    std::string announcementText;  // lines joined by CR LF
+    std::string updateDescription; // items separated by "；"
+    std::string updateFileAddress; // http or https address of the new program file
+};
+
+// The feedback window's visit of the message board: the board's code and the visit's cookies.
+struct BoardSession {
+    std::string code;
+    std::string cookies;
+};
+
 struct ProgramState {
     Series series = Series::Tv;
     Audio audio = Audio::Japanese;
@@ -52,6 +67,9 @@ struct ProgramState {
     std::string playerPagePath; // run directory + "岚影目录.htm"
     std::string configPath;     // documents folder + "岚影迷_配置.ini"; empty without a documents folder
     std::string localVersion;   // the installed version, "1.2" or newer
+
+    RemoteNotice notice;
+    BoardSession board;
 };
 
 } // namespace core

@@ -1,6 +1,7 @@
 // main() for test programs that use widgets: the offscreen platform unless a display is chosen,
 // one QApplication for the whole run, and a watchdog that ends a hung run with a clear message.
 
+#include "core/Startup.h"
 #include "ui/Controls.h"
 
 #include <QApplication>
@@ -22,6 +23,8 @@ int main(int argc, char **argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setFont(ui::programFont());
+    // A main window a test starts reaches no outside service unless the test asks for it.
+    core::setStartupServicesEnabled(false);
 
     static std::atomic<bool> finished{false};
     std::thread([] {

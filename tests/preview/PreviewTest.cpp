@@ -1,5 +1,6 @@
 #include "PreviewTest.h"
 
+#include "SharedSimulatorEnvironment.h"
 #include "catalog/Catalog.h"
 #include "net/Services.h"
 
@@ -11,14 +12,8 @@
 namespace previewtest {
 
 namespace {
-
-// Stops the simulator when the run ends, so none of its threads outlives the tests.
-class SimulatorEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { servicesim::stopSharedSimulator(); }
-};
 [[maybe_unused]] ::testing::Environment *const simulatorEnvironment =
-    ::testing::AddGlobalTestEnvironment(new SimulatorEnvironment);
+    ::testing::AddGlobalTestEnvironment(new servicesim::SharedSimulatorEnvironment);
 } // namespace
 
 servicesim::Simulator &simulator() { return servicesim::sharedSimulator(); }

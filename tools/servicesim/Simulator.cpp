@@ -4,6 +4,7 @@
 #include "Players.h"
 #include "Relay.h"
 #include "Tls.h"
+#include "UpdateSigning.h"
 #include "catalog/Catalog.h"
 #include "net/Control.h"
 #include "text/Gbk.h"
@@ -285,6 +286,8 @@ void Simulator::State::handle(const httplib::Request &request, httplib::Response
         response.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>腾讯视频</title></head>"
                              "<body><h1>腾讯视频 名侦探岚影</h1><p>视频 " + std::string(match[1]) + "</p></body></html>",
                              "text/html; charset=utf-8");
+    } else if (host == net::kUpdateFileHost && path.rfind("/release/", 0) == 0 && isSignaturePath(path)) {
+        response.set_content(signUpdate(*updateBytes(scene.updateFileSize)), "application/octet-stream");
     } else if (host == net::kUpdateFileHost && path.rfind("/release/", 0) == 0) {
         const auto bytes = updateBytes(scene.updateFileSize);
         response.set_content_provider(bytes->size(), "application/octet-stream",

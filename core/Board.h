@@ -1,0 +1,39 @@
+#pragma once
+// The maker's message board: the board code on the account's home page, the content page with
+// its cookies, the list that names the new program's address, the captcha and the form post.
+// The fetching functions block; they are called on workers and, for the captcha and the post,
+// on the GUI thread. Texts are GBK.
+
+#include <string>
+#include <string_view>
+
+namespace core {
+
+// The board code: the text after "Ccenter.aspx?z=" in the home page, up to the next double
+// quote. A code that holds a control character, a blank or "&" cannot stand in an address and
+// counts as missing.
+std::string boardCodeOf(std::string_view homePage);
+// The content page of a board code ("Ccenter.aspx?z=" + code on the content host).
+std::string boardContentAddress(std::string_view code);
+// The form that asks the content page for the maker's board list.
+std::string boardListForm();
+// The address named by the last list item titled exactly `version`: the text after
+// "/note/fd.htm?" up to the closing "'". Empty when no item matches or the address is not an
+// http or https address free of control characters.
+std::string updateAddressFromList(std::string_view listPage, std::string_view version);
+
+// GETs the account's home page and cuts the board code out of it.
+std::string fetchBoardCode();
+// GETs the content page of the code and answers the cookies it set, items joined by ";".
+std::string fetchBoardCookies(std::string_view code);
+// Reads the board list and answers the address of the new program file for `version` (see
+// updateAddressFromList): home page, content page for its cookies, the list request.
+std::string readUpdateNote(std::string_view version);
+
+// GETs the captcha picture with the visit's cookies, which take in what the answer sets.
+std::string fetchCaptcha(std::string &cookies);
+// POSTs a form to the content page of the code with the visit's cookies (merged afterwards);
+// answers the page, undecoded.
+std::string postToBoard(std::string_view code, std::string &cookies, const std::string &form);
+
+} // namespace core

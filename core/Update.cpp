@@ -1,0 +1,105 @@
+#include "core/Update.h"
+
+#include "core/Configuration.h"
+#include "text/Gbk.h"
+#include "text/Text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace core {
+namespace {
+
+std::string twoDigits(std::int64_t n) {
+    std::string digits = std::to_string(n);
+    return digits.size() < 2 ? std::string(2 - digits.size(), '0') + digits : digits;
+}
+
+} // namespace
+
+std::string decimalText(double value, int places) {
+    const double scale = std::pow(10.0, places);
+    const double rounded = std::round(value * scale) / scale;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", places, rounded);
+    std::string out = buffer;
+    if (out.find('.') != std::string::npos) {
+        while (out.back() == '0')
+            out.pop_back();
+        if (out.back() == '.')
+            out.pop_back();
+    }
+    return out == "-0" ? "0" : out;
+}
+
+std::string formatSize(std::int64_t n) {
+    if (n < 1024)
+        return std::to_string(n) + " B";
+    const auto value = static_cast<double>(n);
+    if (n < 1048576)
+        return decimalText(value / 1024, 2) + " KB";
+    if (n < 1073741824)
+        return decimalText(value / 1048576, 2) + " MB";
+    return decimalText(value / 1073741824, 2) + " GB";
+}
+
+std::string formatSpeed(std::int64_t s) {
+    const auto value = static_cast<double>(s);
+    std::string text;
+    if (s < 1000)
+        text = "<1KB";
+    else if (s < 1024000)
+        text = decimalText(value / 1024, 0) + "K";
+    else if (s < 1048576000)
+        text = decimalText(value / 1048576, 1) + "M";
+    else
+        text = decimalText(value / 1073741824, 1) + "G";
+    return text + "/s";
+}
+
+std::string formatRemaining(std::int64_t t) {
+    if (t < 0)
+        t = 0;
+    const std::string seconds = twoDigits(t % 60);
+    const std::string minutes = twoDigits(t / 60 % 60);
+    if (t < 60)
+        return "00:00:" + seconds;
+    if (t < 3600)
+        return "00:" + minutes + ":" + seconds;
+    return twoDigits(t / 3600) + ":" + minutes + ":" + seconds;
+}
+
+ProgressView progressView(std::int64_t done, std::int64_t elapsedMs, std::int64_t total, std::string_view totalText) {
+    const std::int64_t speed =
+        elapsedMs > 0 ? static_cast<std::int64_t>(static_cast<double>(done) / (static_cast<double>(elapsedMs) / 1000))
+                      : 0;
+    const std::string remaining = speed > 0 ? formatRemaining((total - done) / speed) : "--:--:--";
+    ProgressView view;
+    view.line = formatSize(done) + "/" + std::string(totalText) + std::string(12, ' ') + formatSpeed(speed) +
+                std::string(22, ' ') + remaining;
+    const double percent = total > 0 ? static_cast<double>(done) / static_cast<double>(total) * 100 : 0;
+    view.barPosition = static_cast<int>(std::lround(std::clamp(percent, 0.0, 100.0)));
+    view.percentText = decimalText(percent, 1) + "%";
+    return view;
+}
+
+std::string descriptionLines(std::string_view description) {
+    return text::replaceMany(description, {{text::gbk("；"), "\r\n"}});
+}
+
+bool probedSizeAccepted(std::string_view sizeText) { return leadingNumber(sizeText) - 1000 >= -0.0000001; }
+
+std::int64_t probedSize(std::string_view sizeText) {
+    const double value = leadingNumber(sizeText);
+    return value >= 9.2e18 ? 0 : static_cast<std::int64_t>(value);
+}
+
+int retryPauseMs(int failedAttempts) {
+    int pause = 1000;
+    for (int i = 1; i < failedAttempts && pause < 30000; ++i)
+        pause *= 2;
+    return std::min(pause, 30000);
+}
+
+} // namespace core

@@ -1,0 +1,139 @@
+#include "services/FeedbackWindow.h"
+
+#include "core/Board.h"
+#include "core/Feedback.h"
+#include "core/Threads.h"
+#include "services/Forms.h"
+#include "services/LinkLabel.h"
+#include "text/Gbk.h"
+#include "text/Text.h"
+#include "ui/Controls.h"
+#include "ui/MessageBox.h"
+#include "ui/PictureBox.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace services {
+namespace {
+
+using text::gbk;
+
+void tell(const std::string &message) { ui::messageBox(message, ui::Information, gbk("温馨提示：")); }
+
+// The edit box's text as the program's texts are: GBK, lines ending in CR LF.
+std::string messageText(const QPlainTextEdit *edit) {
+    return ui::fromQString(edit->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+}
+
+} // namespace
+
+FeedbackWindow::FeedbackWindow(core::ProgramState &state, QWidget *parent) : QDialog(parent), state_(state) {
+    setObjectName(QStringLiteral("FeedbackWindow"));
+    setWindowTitle(QStringLiteral("留言"));
+    setModal(true);
+    buildControls();
+    setFixedSize(clientSizeOf(421, 426));
+    move(50, 50);
+    // Created: the message takes the focus, and the board visit begins.
+    message->setFocus(Qt::OtherFocusReason);
+    startCaptchaThread();
+}
+
+void FeedbackWindow::buildControls() {
+    headingPicture = place(new ui::PictureBox(this), "图片框1", 24, 16, 24, 24);
+    heading = plainLabel(this, "标签1", 56, 16, 336, 32, QStringLiteral("你有什么好的意见或建议，赶快告诉我吧！"));
+    group = place(new QGroupBox(this), "分组框1", 16, 48, 384, 288);
+    messageFrame = place(new QFrame(group), "外形框1", 1, 8, 381, 160);
+    message = place(new QPlainTextEdit(messageFrame), "编辑框1", 16, 16, 352, 144);
+    nicknameLabel = plainLabel(group, "标签2", 16, 176, 56, 24, QStringLiteral("昵称："));
+    nickname = place(new QLineEdit(group), "编辑框2", 80, 176, 112, 24);
+    contactLabel = plainLabel(group, "标签3", 200, 176, 56, 24, QStringLiteral("QQ："));
+    contact = place(new QLineEdit(group), "编辑框3", 256, 176, 112, 24);
+    separator = place(new QFrame(group), "外形框2", 8, 216, 368, 1);
+    separator->setFrameShape(QFrame::HLine);
+    captchaPicture = place(new ui::PictureBox(group), "图片框2", 16, 232, 100, 35);
+    newCaptcha = place(new LinkLabel(QStringLiteral("换一张"), group), "超级链接框1", 120, 248, 56, 24);
+    captchaLabel = plainLabel(group, "标签4", 201, 240, 71, 24, QStringLiteral("验证码："));
+    captcha = place(new QLineEdit(group), "编辑框4", 280, 240, 88, 24);
+    submitButton = formButton(this, "按钮1", 192, 344, 96, 36, QStringLiteral("提交"));
+    cancelButton = formButton(this, "按钮2", 304, 344, 96, 36, QStringLiteral("取消"));
+
+    connect(newCaptcha, &LinkLabel::pressed, this, [this] { loadCaptcha(); });
+    connect(submitButton, &QPushButton::clicked, this, [this] { onSubmitClicked(); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void FeedbackWindow::startCaptchaThread() {
+    core::startWorker([&state = state_, window = QPointer<FeedbackWindow>(this)] {
+        // The window's guard also guards the state: the state outlives every window.
+        const auto onWindow = [&](auto &&change) {
+            core::runOnGui([&] {
+                if (window)
+                    change(*window);
+            });
+        };
+        const std::string code = core::fetchBoardCode();
+        onWindow([&](FeedbackWindow &) { state.board.code = code; });
+        const std::string cookies = core::fetchBoardCookies(code);
+        std::string visit;
+        onWindow([&](FeedbackWindow &) { visit = state.board.cookies = cookies; });
+        const std::string picture = core::fetchCaptcha(visit);
+        onWindow([&](FeedbackWindow &w) {
+            state.board.cookies = visit;
+            w.showCaptcha(picture);
+        });
+    });
+}
+
+void FeedbackWindow::showCaptcha(const std::string &pictureBytes) {
+    captchaPicture->setBackgroundPicture(pictureBytes);
+    captcha->setFocus(Qt::OtherFocusReason);
+}
+
+void FeedbackWindow::loadCaptcha() { showCaptcha(core::fetchCaptcha(state_.board.cookies)); }
+
+void FeedbackWindow::onSubmitClicked() {
+    const std::string text = messageText(message);
+    if (text.empty()) {
+        tell(gbk("留言忘写了哦~~"));
+        return;
+    }
+    const std::string typedCaptcha = ui::fromQString(captcha->text());
+    if (typedCaptcha.empty()) {
+        tell(gbk("验证码忘写了哦~~"));
+        captcha->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    submitButton->setEnabled(false);
+    const std::string form =
+        core::feedbackForm(ui::fromQString(nickname->text()), ui::fromQString(contact->text()), text, typedCaptcha);
+    const std::string answer = core::postToBoard(state_.board.code, state_.board.cookies, form);
+    switch (core::feedbackOutcome(answer, text)) {
+    case core::FeedbackOutcome::Accepted:
+        tell(gbk("留言已成功提交，感谢支持哈！"));
+        close();
+        break;
+    case core::FeedbackOutcome::WrongCaptcha:
+        tell(core::wrongCaptchaText());
+        submitButton->setEnabled(true);
+        captcha->clear();
+        loadCaptcha();
+        break;
+    case core::FeedbackOutcome::Failed:
+        tell(gbk("提交失败，未知错误"));
+        submitButton->setEnabled(true);
+        break;
+    }
+}
+
+void openFeedback(core::ProgramState &state, QWidget *parent) {
+    FeedbackWindow window(state, parent);
+    window.exec();
+}
+
+} // namespace services

@@ -1,0 +1,36 @@
+#pragma once
+// Building the services' forms: controls placed at their form positions under their form names,
+// labels that show their texts as plain text, and the client size of a form of a given outer size.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSize>
+#include <QString>
+
+namespace services {
+
+template <typename W> W *place(W *widget, const char *name, int left, int top, int width, int height) {
+    widget->setObjectName(QString::fromUtf8(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+// A label whose text is never read as markup: texts from the network show as they are.
+inline QLabel *plainLabel(QWidget *parent, const char *name, int l, int t, int w, int h, const QString &text) {
+    auto *label = place(new QLabel(text, parent), name, l, t, w, h);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// A button of a form. Buttons never act on the Enter key of another control.
+inline QPushButton *formButton(QWidget *parent, const char *name, int l, int t, int w, int h, const QString &text) {
+    auto *button = place(new QPushButton(text, parent), name, l, t, w, h);
+    button->setAutoDefault(false);
+    return button;
+}
+
+// A form's size is its outer size, frame and caption included; controls are placed in its client
+// area, which is this much smaller.
+inline QSize clientSizeOf(int formWidth, int formHeight) { return {formWidth - 6, formHeight - 37}; }
+
+} // namespace services

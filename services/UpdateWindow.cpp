@@ -1,0 +1,287 @@
+#include "services/UpdateWindow.h"
+
+#include "core/Notice.h"
+#include "core/Places.h"
+#include "core/Scripts.h"
+#include "core/Signature.h"
+#include "core/Threads.h"
+#include "core/Update.h"
+#include "core/Files.h"
+#include "net/HttpDownloader.h"
+#include "net/HttpRequest.h"
+#include "net/Services.h"
+#include "services/Forms.h"
+#include "services/LinkLabel.h"
+#include "services/Process.h"
+#include "text/Gbk.h"
+#include "ui/Controls.h"
+#include "ui/MessageBox.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace services {
+namespace {
+
+namespace fs = std::filesystem;
+using text::gbk;
+
+fs::path fsPath(const std::string &utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+// What one download needs, copied on the GUI thread when it starts.
+struct DownloadJob {
+    std::string address;     // GBK
+    std::string directory;   // UTF-8, the run directory
+    std::string programName; // UTF-8, the executable's file name
+    std::int64_t total = 0;  // the probed size
+    std::string totalText;
+    QPointer<UpdateWindow> window;
+    std::shared_ptr<std::atomic<bool>> stopped;
+
+    bool ended() const { return stopped->load() || core::shuttingDown(); }
+    std::string path(std::string_view name) const {
+        return directory + std::string(core::pathSeparator()) + std::string(name);
+    }
+    std::string downloadedPath() const { return path(core::kDownloadedProgramFileName); }
+    // Runs `change` on the window on the GUI thread, when the window is still there.
+    template <typename F> void onWindow(F &&change) const {
+        core::runOnGui([&] {
+            if (window)
+                change(*window);
+        });
+    }
+};
+
+// The progress function: runs on the download's progress thread.
+net::ProgressFunction progressReport(const DownloadJob &job) {
+    return [window = job.window, total = job.total, totalText = job.totalText](int, std::int64_t, std::int64_t done,
+                                                                                std::int64_t elapsedMs) {
+        const core::ProgressView view = core::progressView(done, elapsedMs, total, totalText);
+        core::runOnGui([&] {
+            if (!window || window->progress->value() >= 100 || window->status->text() == QStringLiteral("已完成"))
+                return;
+            window->status->setText(ui::toQString(view.line));
+            window->progress->setValue(view.barPosition);
+            window->percent->setText(QString::fromStdString(view.percentText));
+        });
+    };
+}
+
+// One attempt: true when the whole file, at least as large as the probe said, is in place.
+bool downloadOnce(const DownloadJob &job) {
+    net::HttpDownloader downloader;
+    downloader.open("GET", job.address);
+    downloader.setRequestHeader("Accept", "*/*");
+    downloader.setRequestHeader("Referer", net::kBoardHomeAddress);
+    downloader.setRequestHeader("User-Agent", core::kUpdateAgent);
+    downloader.send();
+    std::string directory = text::utf8ToGbk(job.directory);
+    const bool complete =
+        downloader.downloadToFile(directory, gbk(core::kDownloadedProgramFileName), progressReport(job), 123) == 1;
+    std::error_code error;
+    const auto size = fs::file_size(fsPath(job.downloadedPath()), error);
+    if (complete && !error && static_cast<std::int64_t>(size) >= job.total)
+        return true;
+    fs::remove(fsPath(job.downloadedPath()), error);
+    job.onWindow([](UpdateWindow &window) {
+        window.progress->setValue(0);
+        window.percent->clear();
+    });
+    return false;
+}
+
+// Writes the update script beside the program and runs it; the script ends this process.
+void runUpdateScript(const DownloadJob &job) {
+#ifdef _WIN32
+    const std::string script = core::updateBatchText(text::utf8ToGbk(job.programName));
+#else
+    const std::string script = core::updateShellText(job.programName, static_cast<long long>(::getpid()));
+    // The new program takes the installed one's mode, run bits included.
+    std::error_code error;
+    const fs::file_status installed = fs::status(fsPath(job.path(job.programName)), error);
+    if (!error)
+        fs::permissions(fsPath(job.downloadedPath()), installed.permissions(), error);
+#endif
+    bool written = false;
+    core::runOnGui([&] { written = !script.empty() && core::writeFile(job.path(core::kUpdateScriptName), script); });
+    endProcess(written && runScript(job.directory, core::kUpdateScriptName));
+}
+
+// The download thread: attempts until one succeeds, pausing longer after each failure; then the
+// signature check and the hand-over to the update script.
+void downloadUpdate(const DownloadJob &job) {
+    for (int failed = 0; !downloadOnce(job);) {
+        const auto resume = std::chrono::steady_clock::now() + std::chrono::milliseconds(core::retryPauseMs(++failed));
+        while (!job.ended() && std::chrono::steady_clock::now() < resume)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (job.ended())
+            return;
+    }
+    const std::string signature = net::httpRequest(core::signatureAddress(job.address));
+    if (job.ended())
+        return;
+    if (!core::fileSignedForUpdate(job.downloadedPath(), signature)) {
+        std::error_code error;
+        fs::remove(fsPath(job.downloadedPath()), error);
+        bool shown = false;
+        job.onWindow([&](UpdateWindow &window) {
+            window.progress->setValue(0);
+            window.percent->clear();
+            window.status->setText(QStringLiteral("自动更新失败"));
+            shown = true;
+        });
+        if (shown)
+            ui::messageBox(gbk("新版本文件的签名不对，程序没有被替换。可以试试手动下载"), ui::Warning, gbk("错误："));
+        job.onWindow([](UpdateWindow &window) {
+            window.updateButton->setEnabled(true);
+            window.cancelButton->setEnabled(true);
+        });
+        return;
+    }
+    job.onWindow([](UpdateWindow &window) {
+        window.status->setText(QStringLiteral("已完成"));
+        window.progress->setValue(100);
+        window.percent->setText(QStringLiteral("100%"));
+    });
+    runUpdateScript(job);
+}
+
+} // namespace
+
+UpdateWindow::UpdateWindow(core::ProgramState &state, std::string runDirectory, QWidget *parent)
+    : QDialog(parent), state_(state), runDirectory_(runDirectory.empty() ? core::runDirectory() : std::move(runDirectory)) {
+    setObjectName(QStringLiteral("UpdateWindow"));
+    setWindowTitle(QStringLiteral("更新"));
+    setModal(true);
+    buildControls();
+    setFixedSize(clientSizeOf(417, 400));
+    move(50, 50);
+
+    // Created: the texts of the new version.
+    description->setPlainText(ui::toQString(core::descriptionLines(state_.notice.updateDescription)));
+    newestVersion->setText(ui::toQString(state_.notice.remoteVersion + gbk("版")));
+    status->setText(ui::toQString(gbk("当前版本：") + state_.localVersion + gbk("   最新版本：")));
+    newestVersionTail->setText(ui::toQString(state_.notice.remoteVersion));
+    setFocus(Qt::OtherFocusReason);
+}
+
+UpdateWindow::~UpdateWindow() {
+    stopped_->store(true);
+    endProgram();
+}
+
+void UpdateWindow::buildControls() {
+    newestVersion = plainLabel(this, "标签4", 16, 16, 40, 24, QStringLiteral("1.0版"));
+    detailsHeading = plainLabel(this, "标签1", 64, 16, 72, 24, QStringLiteral("更新详情："));
+    manualHint = plainLabel(this, "标签3", 216, 16, 128, 24, QStringLiteral("自动更新失败？试试："));
+    manualDownload = place(new LinkLabel(QStringLiteral("手动下载"), this), "超级链接框1", 343, 16, 52, 24);
+    descriptionFrame = place(new QFrame(this), "外形框1", 16, 40, 376, 200);
+    description = place(new QPlainTextEdit(QStringLiteral("更新说明"), descriptionFrame), "编辑框1", 8, 8, 367, 184);
+    description->setReadOnly(true);
+    progress = place(new QProgressBar(this), "进度条1", 16, 248, 376, 24);
+    progress->setRange(0, 100);
+    progress->setValue(0);
+    progress->setTextVisible(false);
+    percent = plainLabel(this, "透明标签1", 16, 248, 376, 24, QString());
+    percent->setAlignment(Qt::AlignCenter);
+    percent->setAttribute(Qt::WA_TranslucentBackground);
+    status = plainLabel(this, "标签2", 16, 276, 184, 24, QStringLiteral("当前版本：1.0，最新版本："));
+    newestVersionTail = plainLabel(this, "标签5", 204, 276, 40, 24, QStringLiteral("1.0"));
+    updateButton = formButton(this, "按钮1", 184, 316, 96, 36, QStringLiteral("更新"));
+    cancelButton = formButton(this, "按钮2", 296, 316, 96, 36, QStringLiteral("取消"));
+
+    connect(updateButton, &QPushButton::clicked, this, [this] { onUpdateClicked(); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { onCancelClicked(); });
+    connect(manualDownload, &LinkLabel::pressed, this, [this] { onManualDownload(); });
+}
+
+bool UpdateWindow::runDirectoryWritable() const {
+    // The download names its directory in GBK: a directory GBK cannot spell cannot take the file.
+    if (text::gbkToUtf8(text::utf8ToGbk(runDirectory_)) != runDirectory_)
+        return false;
+    QTemporaryFile probe(QDir(QString::fromStdString(runDirectory_)).filePath(QStringLiteral("XXXXXX.probe")));
+    return probe.open();
+}
+
+void UpdateWindow::failAutomaticUpdate(const std::string &message, int style) {
+    ui::messageBox(message, style, gbk("错误："));
+    status->setText(QStringLiteral("自动更新失败"));
+    updateButton->setEnabled(true);
+    cancelButton->setEnabled(true);
+}
+
+void UpdateWindow::onUpdateClicked() {
+    if (!runDirectoryWritable()) {
+        if (ui::messageBox(gbk("程序所在的文件夹不能写入，无法自动更新。是否手动下载？"), ui::InformationOkCancel,
+                           gbk("更新提示：")) == ui::AnswerOk)
+            onManualDownload();
+        return;
+    }
+    updateButton->setEnabled(false);
+    cancelButton->setEnabled(false);
+    status->setText(QStringLiteral("分析文件..."));
+    status->resize(progress->width(), status->height());
+    newestVersionTail->hide();
+
+    const std::string &address = state_.notice.updateFileAddress;
+    updateFileSize_ = core::isWebAddress(address) ? net::probeFileSize(address) : "0";
+    if (!core::probedSizeAccepted(updateFileSize_)) {
+        failAutomaticUpdate(gbk("下载失败，请重试。可以试试手动下载"), ui::Warning);
+        return;
+    }
+    updateFileSizeText_ = core::formatSize(core::probedSize(updateFileSize_));
+    status->setText(QStringLiteral("开始更新"));
+    startDownload();
+}
+
+void UpdateWindow::startDownload() {
+    DownloadJob job;
+    job.address = state_.notice.updateFileAddress;
+    job.directory = runDirectory_;
+    job.programName = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
+    job.total = core::probedSize(updateFileSize_);
+    job.totalText = updateFileSizeText_;
+    job.window = this;
+    job.stopped = stopped_;
+    core::startWorker([job = std::move(job)] { downloadUpdate(job); });
+}
+
+void UpdateWindow::onCancelClicked() {
+    if (ui::messageBox(gbk("是否退出更新？"), ui::QuestionYesNo, gbk("温馨提示：")) == ui::AnswerYes)
+        endProgram();
+}
+
+void UpdateWindow::onManualDownload() {
+    openInBrowser(state_.notice.updateFileAddress);
+    endProgram();
+}
+
+void UpdateWindow::closeEvent(QCloseEvent *event) {
+    if (!programEnding() &&
+        ui::messageBox(gbk("是否退出更新？"), ui::QuestionYesNo, gbk("温馨提示：")) != ui::AnswerYes) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    done(QDialog::Rejected);
+    endProgram();
+}
+
+} // namespace services

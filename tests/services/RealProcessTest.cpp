@@ -1,0 +1,134 @@
+// The restart and the update for real: a stand-in program in a directory of its own restarts
+// itself through its script, or downloads a new program file from the simulator that its script
+// puts in its place and starts.
+
+#include "ServicesTest.h"
+#include "UpdateSigning.h"
+#include "core/Files.h"
+#include "net/Services.h"
+#include "text/Gbk.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace servicestest {
+namespace {
+
+using text::gbk;
+
+class RealProcessTest : public ServicesTest {
+protected:
+    // Copies the stand-in into the run directory under `name` and starts it there.
+    void start(const QString &name, const QString &mode, const std::vector<std::pair<QString, QString>> &extra = {}) {
+        program = runDir.filePath(name);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(LYM_STANDIN_PATH), program));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("LYM_STANDIN_MODE", mode);
+        env.insert("LYM_STANDIN_PORT", QString::number(sim().port()));
+        env.insert("LYM_STANDIN_LOG", logPath());
+        for (const auto &[key, value] : extra)
+            env.insert(key, value);
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(QDir::tempPath()); // not the run directory
+        process.start(program, {});
+        ASSERT_TRUE(process.waitForStarted(10000));
+    }
+    QString logPath() const { return logDir.filePath(QStringLiteral("log")); }
+    std::vector<std::string> logLines() const {
+        std::vector<std::string> lines;
+        QFile file(logPath());
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : file.readAll().split('\n'))
+                if (!line.isEmpty())
+                    lines.push_back(line.toStdString());
+        return lines;
+    }
+    bool logHas(const std::string &prefix, int count = 1) const {
+        int found = 0;
+        for (const std::string &line : logLines())
+            found += line.rfind(prefix, 0) == 0;
+        return found >= count;
+    }
+    std::string runFile(const char *name) const { return runDir.filePath(QString::fromUtf8(name)).toStdString(); }
+
+    QTemporaryDir runDir;
+    QTemporaryDir logDir;
+    QString program;
+    QProcess process;
+};
+
+TEST_F(RealProcessTest, RestartBringsTheMergedEpisodes) {
+    servicesim::Scenario scenario;
+    scenario.newlyAired = {{774, "新的一集", "s774"}, {775, "又一集", "s775"}};
+    sim().setScenario(scenario);
+    start(QStringLiteral("standin"), QStringLiteral("restart"), {{"LYM_STANDIN_DOCUMENTS", documents.path().c_str()}});
+
+    ASSERT_TRUE(process.waitForFinished(20000));
+    const qint64 ended = QDateTime::currentMSecsSinceEpoch();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    // The new process starts after the script's pause and finds the merged rows; it has nothing
+    // more to merge, so it does not restart again and ends by itself.
+    ASSERT_TRUE(eventually([&] { return logHas("end"); }, 20000)) << testing::PrintToString(logLines());
+    const std::vector<std::string> lines = logLines();
+    ASSERT_EQ(lines.size(), 6u) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[1], "rows 773");
+    EXPECT_EQ(lines[2], "box 成功更新2集，点击确定完成更新");
+    EXPECT_EQ(lines[3].substr(0, 6), "start ");
+    EXPECT_EQ(lines[4], "rows 775");
+    const qint64 restarted = std::stoll(lines[3].substr(lines[3].rfind(' ') + 1));
+    EXPECT_LT(restarted - ended, 2000);
+    EXPECT_EQ(core::readFile(documents.file("岚影迷_最新集数.txt")).value_or(""),
+              gbk("774|新的一集|s774\r\n775|又一集|s775\r\n"));
+    EXPECT_FALSE(core::fileExists(runFile("Restart.sh")));
+}
+
+TEST_F(RealProcessTest, UpdateReplacesTheProgramKeepingItsRunBitAndStartsIt) {
+    // The new program: a script that says it runs, padded to more than the probe's 1,000 bytes.
+    const std::string newProgram =
+        "#!/bin/sh\necho \"replaced $(basename \"$0\")\" >> \"$LYM_STANDIN_LOG\"\n" + std::string(1200, '#') + "\n";
+    const std::string path = "/release/lanyingmi-1.3.exe";
+    sim().setResponse(net::kUpdateFileHost, path, {200, {}, newProgram, "application/octet-stream"});
+    sim().setResponse(net::kUpdateFileHost, path + ".sig",
+                      {200, {}, servicesim::signUpdate(newProgram), "application/octet-stream"});
+    // A name with a blank and a quote: the script must still replace exactly this file.
+    const QString name = QStringLiteral("岚影 stand'in");
+    start(name, QStringLiteral("update"),
+          {{"LYM_STANDIN_KEY", servicesim::updatePublicKeyHex().c_str()},
+           {"LYM_STANDIN_ADDRESS", servicesim::updateFileAddressFor("1.3").c_str()}});
+
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit); // ended by the script
+    ASSERT_TRUE(eventually([&] { return logHas("replaced"); }, 20000)) << testing::PrintToString(logLines());
+    EXPECT_EQ(logLines().back(), "replaced 岚影 stand'in");
+    EXPECT_FALSE(logHas("end"));
+
+    EXPECT_EQ(core::readFile(program.toStdString()).value_or(""), newProgram);
+    struct stat info {};
+    ASSERT_EQ(::stat(program.toLocal8Bit().constData(), &info), 0);
+    EXPECT_TRUE(info.st_mode & S_IXUSR);
+    ASSERT_TRUE(eventually([&] { return !core::fileExists(runFile("update.sh")); }));
+    EXPECT_FALSE(core::fileExists(runFile("岚影迷.exe.tmp")));
+    // Nothing else is left in the run directory.
+    EXPECT_EQ(QDir(runDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+}
+
+TEST_F(RealProcessTest, CancellingTheUpdateEndsTheProgram) {
+    start(QStringLiteral("standin"), QStringLiteral("cancel"));
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    const std::vector<std::string> lines = logLines();
+    ASSERT_EQ(lines.size(), 3u) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[1], "box 是否退出更新？");
+    EXPECT_EQ(lines[2].substr(0, 4), "end ");
+}
+
+} // namespace
+} // namespace servicestest
