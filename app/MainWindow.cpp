@@ -238,10 +238,7 @@ void MainWindow::connectParts() {
 
 void MainWindow::onHoverPictureMoved(ui::PictureBox *canvas, QPoint mouse) {
     const bool logoCanvas = canvas == logo;
-    // The edges count as inside.
-    const QRect area(canvas->mapToGlobal(QPoint(0, 0)), canvas->size());
-    const bool outside = mouse.x() < area.left() || mouse.x() > area.left() + area.width() ||
-                         mouse.y() < area.top() || mouse.y() > area.top() + area.height();
+    const bool outside = ui::isOutside(canvas, mouse);
     if (state_.hoverCapture && outside) {
         ui::releaseHoverCapture(state_);
         canvas->setBackgroundPicture(pictureBytes(logoCanvas ? "logo.png" : "cross_light.png"));

@@ -34,6 +34,12 @@ void releaseHoverCapture(core::ProgramState &state) {
     state.hoverCapture = false;
 }
 
+bool isOutside(const QWidget *control, QPoint mouse) {
+    const QPoint topLeft = control->mapToGlobal(QPoint(0, 0));
+    return mouse.x() < topLeft.x() || mouse.x() > topLeft.x() + control->width() || mouse.y() < topLeft.y() ||
+           mouse.y() > topLeft.y() + control->height();
+}
+
 QString toQString(std::string_view gbk) { return QString::fromStdString(text::gbkToUtf8(gbk)); }
 
 std::string fromQString(const QString &text) { return text::utf8ToGbk(text.toStdString()); }

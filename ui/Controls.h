@@ -24,6 +24,9 @@ using ControlRef = QPointer<QWidget>;
 // Releases the mouse capture, whichever control holds it, and clears the state's hover capture.
 // GUI thread.
 void releaseHoverCapture(core::ProgramState &state);
+// Whether a mouse position (global) lies outside the control, by the hover effects' rule: the
+// edges count as inside, the right and bottom ones one pixel beyond the last pixel.
+bool isOutside(const QWidget *control, QPoint mouse);
 
 QString toQString(std::string_view gbk);
 std::string fromQString(const QString &text);

@@ -140,9 +140,6 @@ void PosterWall::onPosterMouseMoved(PictureBox *poster) {
     c_.scrollBar->setFocus(Qt::MouseFocusReason);
 }
 
-namespace {
-bool contains(const QWidget *control, QPoint mouse) { return control->rect().contains(control->mapFromGlobal(mouse)); }
-} // namespace
 
 void PosterWall::takeCapture(QWidget *control) {
     control->grabMouse();
@@ -154,12 +151,12 @@ void PosterWall::onOverlayMouseMoved(QPoint mouse) {
         takeCapture(c_.overlay);
         return;
     }
-    if (!contains(c_.overlay, mouse)) {
+    if (isOutside(c_.overlay, mouse)) {
         releaseHoverCapture(state_);
         c_.overlay->hide();
     }
     // Onto the play button: the button takes the mouse at its next move.
-    if (contains(c_.playButton, mouse) && c_.playButton->isVisible())
+    if (!isOutside(c_.playButton, mouse) && c_.playButton->isVisible())
         releaseHoverCapture(state_);
 }
 
@@ -168,9 +165,9 @@ void PosterWall::onPlayButtonMouseMoved(QPoint mouse) {
         takeCapture(c_.playButton);
         return;
     }
-    if (!contains(c_.playButton, mouse)) {
+    if (isOutside(c_.playButton, mouse)) {
         releaseHoverCapture(state_);
-        if (!contains(c_.overlay, mouse))
+        if (isOutside(c_.overlay, mouse))
             c_.overlay->hide();
     }
 }

@@ -112,10 +112,7 @@ void SlidePreview::showBox(bool shown) {
 
 void SlidePreview::onBarMouseMoved(QPoint globalPosition) {
     QProgressBar *bar = c_.bar;
-    const QPoint topLeft = bar->mapToGlobal(QPoint(0, 0));
-    // The edges count as inside, the right and bottom ones one pixel beyond the last pixel.
-    const bool outside = globalPosition.x() < topLeft.x() || globalPosition.x() > topLeft.x() + bar->width() ||
-                         globalPosition.y() < topLeft.y() || globalPosition.y() > topLeft.y() + bar->height();
+    const bool outside = isOutside(bar, globalPosition);
     if (state_.hoverCapture) {
         if (outside) {
             releaseHoverCapture(state_);
