@@ -16,4 +16,15 @@ std::string siteName(Site site) {
     return {};
 }
 
+std::string episodeItem(int number, std::string_view title) {
+    // Made for every item of the mini player's episode list: the GBK words are converted once.
+    static const std::string before = text::gbk("第"), after = text::gbk("集  ");
+    return before + std::to_string(number) + after + std::string(title);
+}
+
+std::string playingCaption(std::string_view episodeItem) {
+    static const std::string playing = text::gbk("正在播放：  ");
+    return playing + std::string(episodeItem);
+}
+
 } // namespace core

@@ -30,6 +30,10 @@ struct ChosenEpisode {
     std::string pptvId;               // Mandarin only
 };
 
+// The caption of a play: "正在播放：  " + the episode list's item text "第" + n + "集  " + title (GBK).
+std::string playingCaption(std::string_view episodeItem);
+std::string episodeItem(int number, std::string_view title);
+
 // What is being played.
 struct NowPlaying {
     int episode = 0;                     // 1-based episode or movie number; 0 until the first play

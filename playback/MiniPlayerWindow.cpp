@@ -202,11 +202,10 @@ void MiniPlayerWindow::fillEpisodeCombo() {
         return;
     episodeChoice->clear();
     comboSource_ = source;
-    const std::string episode = text::gbk("第"), blanks = text::gbk("集  ");
     QStringList items;
     items.reserve(table.rowCount());
     for (int i = 1; i <= table.rowCount(); ++i)
-        items.append(ui::toQString(episode + std::to_string(i) + blanks + table.value(i)));
+        items.append(ui::toQString(core::episodeItem(i, table.value(i))));
     episodeChoice->addItems(items);
     for (int i = 0; i < episodeChoice->count(); ++i)
         episodeChoice->setItemData(i, i + 1);
@@ -247,7 +246,7 @@ void MiniPlayerWindow::onEpisodeChosen() {
     if (episode == playing.episode)
         return;
     playing.episode = episode;
-    playing.caption = text::gbk("正在播放：  ") + ui::fromQString(episodeChoice->itemText(index));
+    playing.caption = core::playingCaption(ui::fromQString(episodeChoice->itemText(index)));
     setWindowTitle(ui::toQString(playing.caption));
     core::collectEpisodeIds(playing, state_.series, state_.audio);
     showPlayerPage();

@@ -29,7 +29,7 @@ void ListPlayRequest::onPlayClicked() {
         return;
     core::NowPlaying &playing = state_.playing;
     playing.episode = chosen.number;
-    playing.caption = text::gbk("正在播放：  第") + std::to_string(chosen.number) + text::gbk("集  ") + chosen.title;
+    playing.caption = core::playingCaption(core::episodeItem(chosen.number, chosen.title));
     // What is played is the chosen episode, whatever the main window's lists are clicked on later.
     playing.episodeIds = chosen.playIds;
     openMiniPlayer(state_);
@@ -53,8 +53,8 @@ void PosterPlayRequest::onPlayClicked() {
         openPageForUser(std::string(net::kYoukuShowAddress) + "/v_show/id_" + text::percentEncoded(id) + ".html");
         return;
     }
-    playing.caption = text::gbk("正在播放：  第") + std::to_string(movie) + text::gbk("集  ") +
-                      catalog::tables()[catalog::TableId::MovieTitles].value(movie);
+    playing.caption =
+        core::playingCaption(core::episodeItem(movie, catalog::tables()[catalog::TableId::MovieTitles].value(movie)));
     openMiniPlayer(state_);
 }
 
