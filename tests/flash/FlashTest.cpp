@@ -138,17 +138,6 @@ QVariant runInPage(QWidget *browser, const QString &script, int timeoutMs) {
     return result.toMap().value(QStringLiteral("value"));
 }
 
-void FlashTest::SetUp() {
-    // Routes first: the web engine reads them once, when the first browser is made.
-    simulator().resetForTest();
-    MainWindowTest::SetUp();
-}
-
-void FlashTest::TearDown() {
-    MainWindowTest::TearDown();
-    net::clearRoutes();
-}
-
 void FlashTest::chooseAudio(int index) {
     auto *audio = qobject_cast<QComboBox *>(child(window.get(), "组合框2"));
     ASSERT_NE(audio, nullptr);

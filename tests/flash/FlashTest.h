@@ -2,7 +2,7 @@
 // A started main window whose service hosts, the player hosts included, go to the in-process
 // simulator, and helpers that play an episode the way a user does: through the widgets.
 
-#include "MainWindowFixture.h"
+#include "SimulatedMainWindowFixture.h"
 #include "Simulator.h"
 
 #include <QImage>
@@ -36,11 +36,8 @@ bool emulatorMenuOpen(QWidget *browser);
 // Runs script in the page's own world and waits for its result (a promise is awaited).
 QVariant runInPage(QWidget *browser, const QString &script, int timeoutMs = 10000);
 
-class FlashTest : public MainWindowTest {
+class FlashTest : public SimulatedMainWindowTest {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-    servicesim::Simulator &sim() { return simulator(); }
 
     // The main window's audio list: 0 Japanese, 1 Mandarin.
     void chooseAudio(int index);

@@ -18,16 +18,6 @@ namespace {
 
 servicesim::Simulator &simulator() { return servicesim::sharedSimulator(); }
 
-void PreviewTest::SetUp() {
-    simulator().resetForTest();
-    MainWindowTest::SetUp();
-}
-
-void PreviewTest::TearDown() {
-    MainWindowTest::TearDown();
-    net::clearRoutes();
-}
-
 void PreviewTest::chooseAudio(int index) {
     window->audioChoice->setCurrentIndex(index);
     emit window->audioChoice->activated(index);

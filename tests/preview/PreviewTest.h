@@ -2,7 +2,7 @@
 // A started main window whose every service host goes to the in-process simulator, with helpers
 // to choose the audio, click a row like a user and move the mouse over the preview bar.
 
-#include "MainWindowFixture.h"
+#include "SimulatedMainWindowFixture.h"
 #include "Simulator.h"
 #include "catalog/Catalog.h"
 
@@ -13,11 +13,8 @@ namespace previewtest {
 
 servicesim::Simulator &simulator();
 
-class PreviewTest : public MainWindowTest {
+class PreviewTest : public SimulatedMainWindowTest {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-    servicesim::Simulator &sim() { return simulator(); }
 
     void chooseAudio(int index);
     // A left click on the row (0-based) of the list, as the mouse does it.
