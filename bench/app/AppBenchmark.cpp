@@ -141,10 +141,10 @@ int main(int argc, char **argv) {
     benchside::initialize(argc, argv, arguments, 9);
     benchside::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (const double r = reporter.ratio("BM_SearchKeystroke_Program", "BM_SearchKeystroke_StandardModelProxy"))
-        std::printf("search keystroke / QStandardItemModel + QSortFilterProxyModel: %.2f (goal <= 1.0)\n", r);
-    if (const double r = reporter.ratio("BM_StartToFirstPaint_Program", "BM_StartToFirstPaint_EmptyTableWindow"))
-        std::printf("start to first painted main window / empty QMainWindow with a QTableView: %.2f (goal <= 1.5)\n", r);
+    benchside::printRatio(reporter, "search keystroke / QStandardItemModel + QSortFilterProxyModel",
+                          "BM_SearchKeystroke_Program", "BM_SearchKeystroke_StandardModelProxy", 1.0);
+    benchside::printRatio(reporter, "start to first painted main window / empty QMainWindow with a QTableView",
+                          "BM_StartToFirstPaint_Program", "BM_StartToFirstPaint_EmptyTableWindow", 1.5);
     benchmark::Shutdown();
     core::beginShutdown();
     return 0;

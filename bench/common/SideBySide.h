@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,6 +40,13 @@ private:
         return (a == medians.end() || b == medians.end() || b->second == 0) ? 0 : a->second / b->second;
     }
 };
+
+// Prints "<what>: <ratio> (goal <= <goal>)" when both medians were measured.
+inline void printRatio(const MedianReporter &reporter, const char *what, const std::string &ours,
+                       const std::string &theirs, double goal) {
+    if (const double r = reporter.ratio(ours, theirs))
+        std::printf("%s: %.2f (goal <= %.1f)\n", what, r, goal);
+}
 
 // Initialises Google Benchmark with `repetitions` interleaved repetitions and only the aggregates
 // reported, unless the command line says otherwise.

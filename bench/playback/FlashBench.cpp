@@ -371,10 +371,10 @@ int main(int argc, char **argv) {
     benchside::initialize(argc, argv, arguments, 5);
     benchside::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (const double r = reporter.ratio("BM_FirstPlay_MiniPlayer", "BM_FirstPlay_BareWebEngineView"))
-        std::printf("first play, 播放 to first frame / bare view: %.2f (goal <= 1.2)\n", r);
-    if (const double r = reporter.ratio("BM_LaterPlay_MiniPlayer", "BM_LaterPlay_BareWebEngineView"))
-        std::printf("later play, 播放 to first frame / bare view: %.2f (goal <= 1.2)\n", r);
+    benchside::printRatio(reporter, "first play, 播放 to first frame / bare view",
+                          "BM_FirstPlay_MiniPlayer", "BM_FirstPlay_BareWebEngineView", 1.2);
+    benchside::printRatio(reporter, "later play, 播放 to first frame / bare view",
+                          "BM_LaterPlay_MiniPlayer", "BM_LaterPlay_BareWebEngineView", 1.2);
     // What the emulator costs: the bare view playing beside the same page without it.
     for (int i = 0; i < 3; ++i)
         g_memory["none"].push_back(runChild(QStringLiteral("none")).memoryKb);

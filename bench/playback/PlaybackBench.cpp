@@ -134,8 +134,8 @@ int main(int argc, char **argv) {
     benchside::initialize(argc, argv, arguments, 9);
     benchside::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (const double r = reporter.ratio("BM_PlayClickToLoaded_MiniPlayer", "BM_PlayClickToLoaded_BareWebEngineView"))
-        std::printf("播放 click to loadFinished / bare QWebEngineView loading the same file: %.2f (goal <= 1.2)\n", r);
+    benchside::printRatio(reporter, "播放 click to loadFinished / bare QWebEngineView loading the same file",
+                          "BM_PlayClickToLoaded_MiniPlayer", "BM_PlayClickToLoaded_BareWebEngineView", 1.2);
     benchmark::Shutdown();
     bare.reset();
     window.reset();
