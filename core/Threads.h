@@ -35,9 +35,10 @@ int runningWorkers();
 
 // True once the program has begun to end; long jobs check it and return early.
 bool shuttingDown();
-// Begins the shutdown: wakes every worker waiting on the GUI thread, gives running workers up to
-// `graceMs` to finish, and joins every worker that has finished. Answers true when none is left
-// running (a worker stuck past the grace period is left to the process's end).
+// Begins the shutdown, on the GUI thread (so no call handed to it is running meanwhile): wakes
+// every worker waiting on the GUI thread, gives running workers up to `graceMs` to finish, and
+// joins every worker that has finished. Answers true when none is left running (a worker stuck
+// past the grace period is left to the process's end).
 bool beginShutdown(int graceMs = 3000);
 // For tests: lets a new program run start after a shutdown in the same process.
 void resetShutdownForTesting();
