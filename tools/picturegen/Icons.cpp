@@ -184,8 +184,8 @@ QImage bannerLogo() {
 
     painter.setFont(sansFont(12));
     painter.setPen(QColor(0x6b, 0x78, 0x88));
-    painter.drawText(QRectF(80, 54, 150, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("名侦探岚影 · 全集随心看"));
+    // Right of the play button, which covers the lower left of the banner in the detail area.
+    painter.drawText(QRectF(104, 58, 116, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("全集随心看"));
 
     // Decorative tail: fading dots and lines.
     painter.setPen(Qt::NoPen);
