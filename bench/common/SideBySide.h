@@ -41,11 +41,24 @@ private:
     }
 };
 
-// Prints "<what>: <ratio> (goal <= <goal>)" when both medians were measured.
+// Every figure a benchmark program measures against its goal is printed as one line
+//   figure | <what> | <value> | <= or >= | <goal> | met or NOT met
+// which `./x bench` gathers into the table of bench/README.md.
+enum class Goal { AtMost, AtLeast };
+
+inline void printFigure(const char *what, double value, Goal kind, double goal) {
+    const bool met = kind == Goal::AtMost ? value <= goal : value >= goal;
+    std::printf("figure | %s | %.2f | %s | %.2f | %s\n", what, value, kind == Goal::AtMost ? "<=" : ">=", goal,
+                met ? "met" : "NOT met");
+    std::fflush(stdout);
+}
+
+// Prints the figure ours ÷ theirs (median real time) against an upper goal, when both medians
+// were measured.
 inline void printRatio(const MedianReporter &reporter, const char *what, const std::string &ours,
                        const std::string &theirs, double goal) {
     if (const double r = reporter.ratio(ours, theirs))
-        std::printf("%s: %.2f (goal <= %.1f)\n", what, r, goal);
+        printFigure(what, r, Goal::AtMost, goal);
 }
 
 // Initialises Google Benchmark with `repetitions` interleaved repetitions and only the aggregates

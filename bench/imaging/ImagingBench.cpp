@@ -4,6 +4,7 @@
 //
 //   bench_imaging            runs them all and prints the ratios at the end
 
+#include "SideBySide.h"
 #include "imaging/ImageOps.h"
 
 #include <QBuffer>
@@ -352,7 +353,8 @@ int main(int argc, char **argv) {
         sheetBytes += sheet.size();
     std::printf("\n%d sheets of 1600x900, %zu JPEG bytes in all\n", kSheets, sheetBytes);
     if (reporter.previewOverDecode > 0)
-        std::printf("preview work / QImage decoding: %.3f (goal <= 1.0; taken in turns)\n", reporter.previewOverDecode);
+        benchside::printFigure("preview work / QImage decoding (taken in turns)", reporter.previewOverDecode,
+                               benchside::Goal::AtMost, 1.0);
     if (reporter.convertOverDecode > 0)
         std::printf("  conversion to BMP alone:      %.3f\n", reporter.convertOverDecode);
     if (preview.real > 0 && decode.real > 0)
@@ -360,7 +362,8 @@ int main(int argc, char **argv) {
     if (fresh.real > 0 && decode.real > 0)
         std::printf("  with fresh memory each load:  %.3f\n", fresh.real / decode.real);
     if (preview.real > 0 && magick.real > 0)
-        std::printf("ImageMagick / preview work:     %.1f times faster (goal >= 4)\n", magick.real / preview.real);
+        benchside::printFigure("ImageMagick time / preview work time", magick.real / preview.real,
+                               benchside::Goal::AtLeast, 4);
     const auto gif = times["BM_GifOfPhotograph"], magickGif = times["BM_ImageMagickGif"];
     if (gif.real > 0 && magickGif.real > 0)
         std::printf("GIF of a 1600x900 photograph:   %.1f times ImageMagick's speed (a process each, reading a file)\n",

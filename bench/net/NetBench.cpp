@@ -162,12 +162,16 @@ int main(int argc, char **argv) {
     const double downloadCpu = reporter.cpuRatio("DownloadToFile_50MB", "BareCurl_ToFile_50MB");
     // The CPU time of the client thread is printed beside the real time: on a busy machine it
     // is the steadier of the two.
-    if (page > 0)
-        std::printf("httpRequest / bare libcurl, median time per small page: %.3f (goal <= 1.2); CPU time %.3f\n",
-                    page, pageCpu);
-    if (download > 0)
-        std::printf("downloadToFile / bare libcurl to a file, throughput: %.3f (goal >= 0.9); CPU time per byte %.3f\n",
-                    1.0 / download, downloadCpu);
+    if (page > 0) {
+        benchside::printFigure("page request / bare libcurl (median time per small page)", page,
+                               benchside::Goal::AtMost, 1.2);
+        std::printf("  CPU time %.3f\n", pageCpu);
+    }
+    if (download > 0) {
+        benchside::printFigure("download throughput / bare libcurl to a file (50 MB)", 1.0 / download,
+                               benchside::Goal::AtLeast, 0.9);
+        std::printf("  CPU time per byte %.3f\n", downloadCpu);
+    }
     std::error_code error;
     std::filesystem::remove_all(scratch(), error);
     benchmark::Shutdown();
