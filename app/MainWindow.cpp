@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QShortcut>
 
 #include <cstdio>
 
@@ -222,8 +223,21 @@ void MainWindow::connectParts() {
     episodeDetails_ = new ui::EpisodeDetails(
         {audioChoice, detailBanner, episodeHeading, episodeTitle, thumbnail, previewBar, previewTime, previewState},
         state_, pictureBytes("no_preview.jpg"), slidePreview_, this);
-    for (ui::EpisodeListView *list : {tvList, searchResults})
+    for (ui::EpisodeListView *list : {tvList, searchResults}) {
         connect(list, &ui::EpisodeListView::rowClicked, episodeDetails_, [this, list] { episodeDetails_->onRowClicked(list); });
+        connect(list, &ui::EpisodeListView::playRequested, playButton, &QPushButton::click);
+    }
+    // Ctrl+F goes to the search field (the movie page has no search); Esc there clears the search
+    // as the clear cross does.
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        if (!searchField->isEnabled())
+            return;
+        searchField->setFocus(Qt::ShortcutFocusReason);
+        searchField->selectAll();
+    });
+    auto *clearSearch = new QShortcut(QKeySequence(Qt::Key_Escape), searchField, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(clearSearch, &QShortcut::activated, episodeList_, &ui::EpisodeList::onClearCrossReleased);
     listPlayRequest_ = new playback::ListPlayRequest(playButton, state_, this);
     posterPlayRequest_ = new playback::PosterPlayRequest(hoverPlayButton, posterWall_, audioChoice, state_, this);
 

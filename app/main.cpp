@@ -1,9 +1,9 @@
 // 岚影迷: the program entry.
 
 #include "app/MainWindow.h"
+#include "app/WarmUp.h"
 #include "core/ProgramState.h"
 #include "core/Threads.h"
-#include "imaging/ImageOps.h"
 #include "net/Control.h"
 #include "net/Services.h"
 #include "ui/Controls.h"
@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -84,9 +83,9 @@ int main(int argc, char *argv[]) {
     mainWindow = window;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
-    // The image library loads its codecs once the window is up, so the first paint never waits
-    // for them and the first thumbnail or preview finds them ready.
-    QTimer::singleShot(0, qApp, [] { imaging::startImageLibrary(); });
+    // The image library's codecs and the web engine start once the window has painted, so the
+    // first paint never waits for them and the first thumbnail, preview or play finds them ready.
+    app::warmUpAfterFirstPaint(window);
     const int code = application.exec();
 
     // Workers still running get a moment to finish: their transfers end at once, and one stuck

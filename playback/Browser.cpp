@@ -12,11 +12,13 @@ namespace {
 using CreateBrowser = QWidget *(*)(QWidget *);
 using ShowFile = void (*)(QWidget *, const QString &);
 using ShownFile = QString (*)(QWidget *);
+using WarmUp = QWidget *(*)();
 
 struct Module {
     CreateBrowser create = nullptr;
     ShowFile showFile = nullptr;
     ShownFile shownFile = nullptr;
+    WarmUp warmUp = nullptr;
 };
 
 // Hands the route table (the demo build's or a test's) to the web engine, which starts with the
@@ -43,12 +45,27 @@ const Module &module() {
         m.create = reinterpret_cast<CreateBrowser>(library.resolve("lanyingmiCreateBrowser"));
         m.showFile = reinterpret_cast<ShowFile>(library.resolve("lanyingmiShowFile"));
         m.shownFile = reinterpret_cast<ShownFile>(library.resolve("lanyingmiShownFile"));
+        m.warmUp = reinterpret_cast<WarmUp>(library.resolve("lanyingmiWarmUp"));
         return m;
     }();
     return loaded;
 }
 
 } // namespace
+
+void warmUpBrowser(const std::function<void()> &warmed) {
+    QWidget *spare = module().warmUp ? module().warmUp() : nullptr;
+    if (!spare) {
+        if (warmed)
+            warmed();
+        return;
+    }
+    // Reached through the meta-object, like every other use of the web view here.
+    auto *once = new QObject(spare);
+    QObject::connect(spare, SIGNAL(loadFinished(bool)), once, SLOT(deleteLater()));
+    if (warmed)
+        QObject::connect(once, &QObject::destroyed, spare, [warmed] { warmed(); });
+}
 
 QWidget *createBrowser(QWidget *parent) { return module().create ? module().create(parent) : nullptr; }
 

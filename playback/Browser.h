@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ namespace playback {
 // A new browser widget (a web view that refuses new windows and opens no context menu), or
 // nullptr when the browser module cannot be loaded. GUI thread only.
 QWidget *createBrowser(QWidget *parent);
+// Loads the browser module and starts the web engine with a browser made ahead of time, which
+// the next createBrowser hands out: the first play then finds the engine running. `warmed` is
+// called on the GUI thread once the engine has shown its first (blank) page, or at once when the
+// module is missing. GUI thread only.
+void warmUpBrowser(const std::function<void()> &warmed = {});
 // Shows `address` in a browser made by createBrowser. A local file (the player page) is shown
 // through the module's own scheme, which gives the page no access to other local files. Its
 // signal loadFinished(bool) tells when the page has loaded.

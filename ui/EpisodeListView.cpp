@@ -1,11 +1,15 @@
 #include "ui/EpisodeListView.h"
 
+#include "ui/EpisodeRowPainter.h"
+
 #include <QHeaderView>
+#include <QKeyEvent>
 
 namespace ui {
 
 EpisodeListView::EpisodeListView(QWidget *parent) : QTableView(parent), model_(new EpisodeListModel(this)) {
     setModel(model_);
+    setItemDelegate(new EpisodeRowPainter(this));
     // The lists use the program font (see programFont()): 微软雅黑 where it exists.
     horizontalHeader()->hide();
     verticalHeader()->hide();
@@ -40,6 +44,29 @@ EpisodeListView::EpisodeListView(QWidget *parent) : QTableView(parent), model_(n
     // the one beneath from being painted.
     setAutoFillBackground(true);
     connect(this, &QTableView::clicked, this, [this](const QModelIndex &index) { emit rowClicked(index.row()); });
+}
+
+void EpisodeListView::keyPressEvent(QKeyEvent *event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
+        currentRow() >= 0) {
+        emit playRequested();
+        return;
+    }
+    // With no row chosen yet, the first arrow key chooses the row the keyboard focus is on (the
+    // first row when the list has just taken the focus) rather than the one after it.
+    if ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) && event->modifiers() == Qt::NoModifier &&
+        currentRow() < 0 && model_->rowCount() > 0) {
+        const int row = currentIndex().isValid() ? currentIndex().row() : 0;
+        selectRow(row);
+        emit rowClicked(row);
+        return;
+    }
+    // A row reached from the keyboard is chosen as a click would choose it.
+    const int before = currentRow();
+    QTableView::keyPressEvent(event);
+    const int after = currentRow();
+    if (after >= 0 && after != before)
+        emit rowClicked(after);
 }
 
 int EpisodeListView::currentRow() const {

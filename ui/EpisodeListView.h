@@ -18,8 +18,13 @@ public:
     int currentRow() const;
 
 signals:
-    // A row was clicked (0-based).
+    // A row was clicked, or reached with the arrow or page keys (0-based).
     void rowClicked(int row);
+    // Enter or Return on a chosen row: play it.
+    void playRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     EpisodeListModel *model_;

@@ -1,8 +1,10 @@
 // Side-by-side measurements of the main window's hot paths:
 //  - one search keystroke: the filter job plus the repaint of the result list, beside the same
-//    work done by QStandardItemModel + QSortFilterProxyModel;
-//  - process start to the first painted main window with its filled list, beside an empty
-//    QMainWindow with a QTableView.
+//    work done by QStandardItemModel + QSortFilterProxyModel, at 775 rows (the Mandarin list) and
+//    at ten and a hundred times as many;
+//  - process start to the first painted main window with its filled list, beside the stock window
+//    a developer would write for the same rows, and beside an empty QMainWindow with a QTableView:
+//    wall time, processor time and peak memory of whole processes.
 
 #include "app/MainWindow.h"
 #include "ui/Controls.h"
@@ -20,7 +22,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char **environ;
 
 namespace {
 
@@ -32,6 +41,19 @@ void waitForWorkers() {
 
 const QString kTexts[] = {QStringLiteral("12"), QStringLiteral("13")};
 
+// The Mandarin list's rows repeated to `count` rows, numbered 1 to count, as a list of that size
+// would be.
+ui::EpisodeRows grownRows(const ui::EpisodeRows &rows, int count) {
+    auto grown = std::make_shared<std::vector<ui::EpisodeRow>>();
+    grown->reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        std::array<std::string, 7> cells = (*rows)[static_cast<size_t>(i) % rows->size()].cells;
+        cells[0] = std::to_string(i + 1);
+        grown->push_back(ui::makeEpisodeRow(std::move(cells)));
+    }
+    return grown;
+}
+
 void BM_SearchKeystroke_Program(benchmark::State &state) {
     core::ProgramState programState;
     app::MainWindow window(programState);
@@ -40,6 +62,9 @@ void BM_SearchKeystroke_Program(benchmark::State &state) {
     window.audioChoice->setCurrentIndex(1);
     emit window.audioChoice->activated(1);
     waitForWorkers();
+    const int count = static_cast<int>(state.range(0));
+    if (count != window.tvList->model()->rowCount())
+        window.tvList->episodes()->setRows(grownRows(window.tvList->episodes()->rows(), count));
     window.searchField->setFocus();
     QCoreApplication::processEvents();
     int i = 0;
@@ -78,11 +103,11 @@ void BM_SearchKeystroke_StandardModelProxy(benchmark::State &state) {
     source.audioChoice->setCurrentIndex(1);
     emit source.audioChoice->activated(1);
     waitForWorkers();
-    const ui::EpisodeListModel *rows = source.tvList->episodes();
-    QStandardItemModel model(rows->rowCount(), 8);
-    for (int r = 0; r < rows->rowCount(); ++r)
+    const ui::EpisodeRows rows = grownRows(source.tvList->episodes()->rows(), static_cast<int>(state.range(0)));
+    QStandardItemModel model(static_cast<int>(rows->size()), 8);
+    for (int r = 0; r < static_cast<int>(rows->size()); ++r)
         for (int c = 1; c <= 7; ++c)
-            model.setItem(r, c, new QStandardItem(ui::toQString(rows->cell(r, c))));
+            model.setItem(r, c, new QStandardItem(ui::toQString((*rows)[static_cast<size_t>(r)].cell(c))));
     JoinedFilter proxy;
     proxy.setSourceModel(&model);
     // A window of the main window's size with a search field over the list, filtering as it changes.
@@ -106,30 +131,53 @@ void BM_SearchKeystroke_StandardModelProxy(benchmark::State &state) {
     state.counters["rows"] = proxy.rowCount();
 }
 
+// Starts `program` with a fresh home and waits for it, once per iteration; the counters give the
+// processor time (user and system) per run and the peak resident memory of the process.
 void runProcess(benchmark::State &state, const char *program) {
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    const std::string homeVariable = "HOME=" + home.path().toStdString();
+    const std::string configVariable = "XDG_CONFIG_HOME=" + home.filePath(".config").toStdString();
+    std::vector<char *> environment;
+    for (char **variable = environ; *variable; ++variable)
+        if (std::strncmp(*variable, "HOME=", 5) != 0 && std::strncmp(*variable, "XDG_CONFIG_HOME=", 16) != 0)
+            environment.push_back(*variable);
+    environment.push_back(const_cast<char *>(homeVariable.c_str()));
+    environment.push_back(const_cast<char *>(configVariable.c_str()));
+    environment.push_back(nullptr);
+    char *arguments[] = {const_cast<char *>(program), nullptr};
+    double cpuSeconds = 0, peakKb = 0;
+    int runs = 0;
     for (auto _ : state) {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(QString::fromUtf8(program), {});
-        if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        pid_t pid = 0;
+        int status = 0;
+        rusage usage = {};
+        if (posix_spawn(&pid, program, nullptr, nullptr, arguments, environment.data()) != 0 ||
+            wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("probe failed");
             break;
         }
+        cpuSeconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        peakKb = std::max(peakKb, static_cast<double>(usage.ru_maxrss));
+        ++runs;
+    }
+    if (runs > 0) {
+        state.counters["cpu_ms"] = cpuSeconds * 1000 / runs;
+        state.counters["peak_mb"] = peakKb / 1024;
     }
 }
 
 void BM_StartToFirstPaint_Program(benchmark::State &state) { runProcess(state, PROBE_PROGRAM); }
+void BM_StartToFirstPaint_StockTableWindow(benchmark::State &state) { runProcess(state, PROBE_STOCK); }
 void BM_StartToFirstPaint_EmptyTableWindow(benchmark::State &state) { runProcess(state, PROBE_BASELINE); }
 
 } // namespace
 
-BENCHMARK(BM_SearchKeystroke_Program)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_SearchKeystroke_StandardModelProxy)->Unit(benchmark::kMicrosecond)->UseRealTime();
+constexpr int kListSizes[] = {775, 7750, 77500};
+BENCHMARK(BM_SearchKeystroke_Program)->Arg(775)->Arg(7750)->Arg(77500)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SearchKeystroke_StandardModelProxy)->Arg(775)->Arg(7750)->Arg(77500)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_StartToFirstPaint_Program)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_StartToFirstPaint_StockTableWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_StartToFirstPaint_EmptyTableWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 int main(int argc, char **argv) {
@@ -141,10 +189,24 @@ int main(int argc, char **argv) {
     benchside::initialize(argc, argv, arguments, 9);
     benchside::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchside::printRatio(reporter, "search keystroke / QStandardItemModel + QSortFilterProxyModel",
-                          "BM_SearchKeystroke_Program", "BM_SearchKeystroke_StandardModelProxy", 1.0);
-    benchside::printRatio(reporter, "start to first painted main window / empty QMainWindow with a QTableView",
-                          "BM_StartToFirstPaint_Program", "BM_StartToFirstPaint_EmptyTableWindow", 1.5);
+    for (const int rows : kListSizes) {
+        const std::string size = "/" + std::to_string(rows);
+        const std::string what = "search keystroke / QStandardItemModel + QSortFilterProxyModel, " +
+                                 std::to_string(rows) + " rows";
+        benchside::printRatio(reporter, what.c_str(), "BM_SearchKeystroke_Program" + size,
+                              "BM_SearchKeystroke_StandardModelProxy" + size, rows == 775 ? 0.6 : 1.0);
+    }
+    const char *program = "BM_StartToFirstPaint_Program";
+    const char *stock = "BM_StartToFirstPaint_StockTableWindow";
+    benchside::printRatio(reporter, "start to first painted rows / stock table window, wall time", program, stock, 1.0);
+    if (const double cpu = reporter.counterRatio(program, stock, "cpu_ms"))
+        benchside::printFigure("start to first painted rows / stock table window, processor time", cpu,
+                               benchside::Goal::AtMost, 1.0);
+    if (const double peak = reporter.counterRatio(program, stock, "peak_mb"))
+        benchside::printFigure("start to first painted rows / stock table window, peak memory", peak,
+                               benchside::Goal::AtMost, 1.1);
+    benchside::printRatio(reporter, "start to first painted rows / empty QMainWindow with a QTableView", program,
+                          "BM_StartToFirstPaint_EmptyTableWindow", 1.5);
     benchmark::Shutdown();
     core::beginShutdown();
     return 0;

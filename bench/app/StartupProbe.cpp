@@ -1,5 +1,7 @@
 // Starts a window, waits for its first paint and exits: the program's main window with its list
-// filled, or (the baseline) an empty QMainWindow with a QTableView.
+// filled; or a baseline: an empty QMainWindow with a QTableView, or the stock window a developer
+// would write for the same content (a QMainWindow of the program's size whose QTableView shows the
+// same 775 rows of number, title and id from a QStandardItemModel, in the program's font).
 
 #include <QApplication>
 #include <QEvent>
@@ -11,6 +13,14 @@
 #include "app/MainWindow.h"
 #include "ui/Controls.h"
 #include "core/Threads.h"
+#endif
+#ifdef PROBE_STOCK_WINDOW
+#include "catalog/Catalog.h"
+#include "text/Gbk.h"
+
+#include <QFont>
+#include <QHeaderView>
+#include <QStandardItemModel>
 #endif
 
 namespace {
@@ -41,6 +51,27 @@ int main(int argc, char **argv) {
     app::MainWindow window(state);
     QTableView *list = window.tvList;
     FirstPaint probe(list->viewport(), [list] { return list->model()->rowCount() > 0; });
+#elif defined(PROBE_STOCK_WINDOW)
+    QFont font; // the program's font
+    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
+    font.setPointSize(9);
+    QApplication::setFont(font);
+    QMainWindow window;
+    window.resize(391, 553 + 24);
+    const auto &tables = catalog::tables();
+    const catalog::Table &titles = tables[catalog::TableId::MandarinTitles];
+    const catalog::Table &ids = tables[catalog::TableId::MandarinSohuIds];
+    auto *model = new QStandardItemModel(titles.rowCount(), 3, &window);
+    for (int row = 0; row < titles.rowCount(); ++row) {
+        model->setItem(row, 0, new QStandardItem(QString::number(row + 1)));
+        model->setItem(row, 1, new QStandardItem(QString::fromStdString(text::gbkToUtf8(titles.value(row + 1)))));
+        model->setItem(row, 2, new QStandardItem(QString::fromStdString(ids.value(row + 1))));
+    }
+    auto *list = new QTableView(&window);
+    list->setModel(model);
+    list->verticalHeader()->hide();
+    window.setCentralWidget(list);
+    FirstPaint probe(list->viewport(), [] { return true; });
 #else
     QMainWindow window;
     auto *list = new QTableView(&window);

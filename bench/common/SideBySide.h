@@ -16,12 +16,18 @@ class MedianReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> realTime; // median real time of each benchmark
     std::map<std::string, double> cpuTime;  // median CPU time of the benchmark thread
+    std::map<std::string, std::map<std::string, double>> counters; // median of each user counter
 
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                realTime[run.run_name.function_name] = run.GetAdjustedRealTime();
-                cpuTime[run.run_name.function_name] = run.GetAdjustedCPUTime();
+                // "BM_Name", or "BM_Name/775" for a benchmark with an argument.
+                const std::string key = run.run_name.function_name +
+                                        (run.run_name.args.empty() ? std::string() : "/" + run.run_name.args);
+                realTime[key] = run.GetAdjustedRealTime();
+                cpuTime[key] = run.GetAdjustedCPUTime();
+                for (const auto &[name, counter] : run.counters)
+                    counters[key][name] = counter.value;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -33,7 +39,20 @@ public:
         return divide(cpuTime, ours, theirs);
     }
 
+    // ours ÷ theirs of a user counter's medians; 0 when either is missing.
+    double counterRatio(const std::string &ours, const std::string &theirs, const std::string &counter) const {
+        const auto a = counters.find(ours), b = counters.find(theirs);
+        if (a == counters.end() || b == counters.end())
+            return 0;
+        return ratioOf(a->second, b->second, counter);
+    }
+
 private:
+    static double ratioOf(const std::map<std::string, double> &ours, const std::map<std::string, double> &theirs,
+                          const std::string &counter) {
+        const auto a = ours.find(counter), b = theirs.find(counter);
+        return (a == ours.end() || b == theirs.end() || b->second == 0) ? 0 : a->second / b->second;
+    }
     static double divide(const std::map<std::string, double> &medians, const std::string &ours,
                          const std::string &theirs) {
         const auto a = medians.find(ours), b = medians.find(theirs);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -219,7 +220,9 @@ protected:
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT QWidget *lanyingmiCreateBrowser(QWidget *parent) {
+namespace {
+
+QWebEngineView *newPlayerView(QWidget *parent) {
     PlayerProfile &shared = playerProfile();
     auto *view = new QWebEngineView(parent);
     auto *page = new PlayerWebPage(shared.profile, view);
@@ -237,6 +240,34 @@ extern "C" Q_DECL_EXPORT QWidget *lanyingmiCreateBrowser(QWidget *parent) {
     // The player's area opens no menu.
     view->setContextMenuPolicy(Qt::NoContextMenu);
     return view;
+}
+
+// A view made ahead of the first play, its page process already running; the next browser the
+// program asks for is this one.
+QPointer<QWebEngineView> g_spareView;
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT QWidget *lanyingmiCreateBrowser(QWidget *parent) {
+    if (g_spareView) {
+        QWebEngineView *view = g_spareView;
+        g_spareView.clear();
+        view->setParent(parent);
+        return view;
+    }
+    return newPlayerView(parent);
+}
+
+// Starts the web engine and one page process with a blank page in a view nobody sees yet, and
+// answers that view (its loadFinished tells when the engine is warm). The view is destroyed with
+// the application's last windows if no play ever takes it.
+extern "C" Q_DECL_EXPORT QWidget *lanyingmiWarmUp() {
+    if (!g_spareView) {
+        g_spareView = newPlayerView(nullptr);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, g_spareView, [] { delete g_spareView.data(); });
+        g_spareView->load(QUrl(QStringLiteral("about:blank")));
+    }
+    return g_spareView;
 }
 
 // Shows a local page file in a view made by lanyingmiCreateBrowser.

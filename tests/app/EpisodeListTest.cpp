@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
+#include <QTest>
 
 namespace {
 
@@ -216,6 +218,83 @@ TEST_F(EpisodeListTest, ClosingWithTheFocusInTheSearchFieldWritesNothingToIt) {
     // sanitizer builds catch a write to a half-destroyed field).
     window.reset();
     SUCCEED();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EpisodeListTest, KeyboardChoosesRowsAndDrivesTheSearch) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->tvList->setFocus();
+    // The arrow keys choose rows as clicks do; Page Down moves by a page.
+    const auto chosenRowIs = [&](int row) {
+        return window->tvList->currentRow() == row &&
+               state->chosen.number == std::stoi(window->tvList->episodes()->cell(row, 1));
+    };
+    QTest::keyClick(window->tvList, Qt::Key_Down);
+    EXPECT_TRUE(chosenRowIs(0));
+    QTest::keyClick(window->tvList, Qt::Key_Down);
+    EXPECT_TRUE(chosenRowIs(1));
+    QTest::keyClick(window->tvList, Qt::Key_PageDown);
+    EXPECT_GT(window->tvList->currentRow(), 10);
+    EXPECT_TRUE(chosenRowIs(window->tvList->currentRow()));
+    QTest::keyClick(window->tvList, Qt::Key_Up);
+    EXPECT_TRUE(chosenRowIs(window->tvList->currentRow()));
+    ASSERT_TRUE(testsupport::waitForWorkers());
+
+    // Ctrl+F puts the cursor in the search field; Esc there clears the search.
+    QTest::keyClick(window->tvList, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(window->searchField->hasFocus());
+    testsupport::typeText(window->searchField, "12");
+    ASSERT_TRUE(testsupport::waitForWorkers());
+    EXPECT_EQ(shownResults(), expectedMatches("12"));
+    EXPECT_FALSE(window->searchResults->isHidden());
+    QTest::keyClick(window->searchField, Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitForWorkers());
+    EXPECT_EQ(window->searchField->text(), "");
+    EXPECT_TRUE(window->searchResults->isHidden());
+
+    // The movie page has no search: Ctrl+F leaves the focus where it is.
+    chooseSeries(1);
+    window->seriesChoice->setFocus();
+    QTest::keyClick(window->seriesChoice, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_FALSE(window->searchField->hasFocus());
+}
+
+} // namespace
+
+namespace {
+
+// The share of pixels that differ between two pictures of one size.
+double differingShare(const QImage &a, const QImage &b) {
+    if (a.size() != b.size())
+        return 1;
+    qint64 differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y);
+    return static_cast<double>(differing) / (a.width() * a.height());
+}
+
+TEST_F(EpisodeListTest, RowsPaintAsTheStockDelegatePaintsThem) {
+    // A title longer than its column is elided; a selected row and the focus are drawn.
+    chooseAudio(1);
+    window->tvList->setFocus();
+    window->tvList->selectRow(2);
+    QCoreApplication::processEvents();
+    const QImage ours = window->tvList->viewport()->grab().toImage();
+    QAbstractItemDelegate *painter = window->tvList->itemDelegate();
+    QStyledItemDelegate stock;
+    window->tvList->setItemDelegate(&stock);
+    const QImage theirs = window->tvList->viewport()->grab().toImage();
+    window->tvList->setItemDelegate(painter);
+    if (const char *folder = std::getenv("LYM_LIST_SHOTS")) {
+        ours.save(QString::fromUtf8(folder) + "/ours.png");
+        theirs.save(QString::fromUtf8(folder) + "/stock.png");
+    }
+    EXPECT_LT(differingShare(ours, theirs), 0.01);
 }
 
 } // namespace

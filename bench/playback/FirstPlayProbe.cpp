@@ -1,0 +1,116 @@
+// Starts the program's main window as the program does, waits until the start-up warm-up is done
+// (or, with --cold, a second without it), then times two "播放" clicks on episode 12 to the mini
+// player's loadFinished: the first after start-up and a later one. Prints
+//   first_ms later_ms tree_rss_kb
+// where tree_rss_kb is the resident memory of this process and its children (the web engine's
+// processes) just before the first click.
+
+#include "app/MainWindow.h"
+#include "app/WarmUp.h"
+#include "catalog/Catalog.h"
+#include "core/Places.h"
+#include "core/Threads.h"
+#include "playback/MiniPlayerWindow.h"
+#include "ui/Controls.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+long residentKb(const QString &pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// This process and every process below it.
+long treeResidentKb(const QString &pid) {
+    long total = residentKb(pid);
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (children.open(QIODevice::ReadOnly))
+            for (const QByteArray &child : children.readAll().split(' '))
+                if (!child.trimmed().isEmpty())
+                    total += treeResidentKb(QString::fromLatin1(child.trimmed()));
+    }
+    return total;
+}
+
+void waitFor(const std::function<bool()> &done, int most) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < most)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Milliseconds from the click to the mini player's loadFinished, or -1. loadFinished is watched
+// through the meta-object: the probe, like the program, does not link the web engine.
+double timedPlay(app::MainWindow &window) {
+    QElapsedTimer clock;
+    clock.start();
+    window.playButton->click();
+    playback::MiniPlayerWindow *player = playback::miniPlayer();
+    if (!player || !player->browser)
+        return -1;
+    bool finished = false;
+    // Deleted (later) by the first loadFinished; its destruction ends the wait.
+    auto *signalled = new QObject;
+    QObject::connect(player->browser, SIGNAL(loadFinished(bool)), signalled, SLOT(deleteLater()));
+    QObject::connect(signalled, &QObject::destroyed, [&finished] { finished = true; });
+    waitFor([&] { return finished; }, 30000);
+    if (!finished)
+        delete signalled;
+    return finished ? static_cast<double>(clock.nsecsElapsed()) / 1e6 : -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const bool cold = argc > 1 && std::strcmp(argv[1], "--cold") == 0;
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    QApplication::setFont(ui::programFont());
+    QTemporaryDir documents;
+    core::setDocumentsFolderForTesting(documents.path().toStdString() + "/");
+
+    core::ProgramState state;
+    auto window = std::make_unique<app::MainWindow>(state);
+    bool warmed = false;
+    if (!cold)
+        app::warmUpAfterFirstPaint(window.get(), [&] { warmed = true; });
+    window->show();
+    waitFor([&] { return core::runningWorkers() == 0 && window->tvList->model()->rowCount() > 0; }, 30000);
+    if (cold) {
+        waitFor([] { return false; }, 1000);
+    } else {
+        waitFor([&] { return warmed; }, 30000);
+    }
+    const auto &t = catalog::tables();
+    state.chosen = {12, t[catalog::TableId::JapaneseTitles].value(12), {t[catalog::TableId::JapaneseSohuIds].value(12)}, {}, {}};
+    const long treeKb = treeResidentKb(QString::number(QCoreApplication::applicationPid()));
+
+    const double first = timedPlay(*window);
+    const double later = timedPlay(*window);
+    std::printf("%.2f %.2f %ld\n", first, later, treeKb);
+    playback::closeMiniPlayer();
+    window.reset();
+    core::beginShutdown();
+    return first > 0 && later > 0 ? 0 : 1;
+}
