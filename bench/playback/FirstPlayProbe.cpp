@@ -82,6 +82,8 @@ double timedPlay(app::MainWindow &window) {
 
 int main(int argc, char **argv) {
     const bool cold = argc > 1 && std::strcmp(argv[1], "--cold") == 0;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -87,6 +87,27 @@ TEST_F(FlashTest, ThePlayerAreaIsBlackUntilTheFirstFrame) {
     EXPECT_GT(double(dark) / (double(area.width()) * area.height()), 0.99);
 }
 
+// The browser the start-up warm-up made ahead becomes the mini player's: the first play shows
+// the video in it, and the next browser asked for is a new one.
+TEST_F(FlashTest, FirstPlayAfterTheWarmUpPlaysInTheBrowserMadeAhead) {
+    bool warmed = false;
+    playback::warmUpBrowser([&] { warmed = true; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return warmed; }, 60000));
+    chooseAudio(0);
+    clickEpisode(11);
+    QWidget *player = play();
+    ASSERT_NE(player, nullptr);
+    QWidget *browser = child(player, "超文本浏览框1");
+    ASSERT_NE(webView(browser), nullptr);
+    EXPECT_TRUE(browser->isVisible());
+    EXPECT_TRUE(playsVideo(browser)) << "the player area did not change";
+
+    QWidget other;
+    QWidget *next = playback::createBrowser(&other);
+    EXPECT_NE(next, browser);
+    EXPECT_EQ(next->parentWidget(), &other);
+}
+
 // The trailer's page, in the LeTV template, in a browser window of the same module.
 TEST_F(FlashTest, TrailerPagePlaysInABrowserOfTheModule) {
     auto trailer = std::make_unique<QWidget>();
