@@ -7,6 +7,7 @@
 #include "net/Control.h"
 #include "net/Services.h"
 #include "ui/Controls.h"
+#include "ui/ProgramLook.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -70,7 +71,7 @@ int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("岚影迷"));
     QApplication::setQuitOnLastWindowClosed(true);
-    QApplication::setFont(ui::programFont());
+    ui::useProgramLook();
     net::installDemoRoutes();
 
     // The program's state outlives the main window, which works on it.

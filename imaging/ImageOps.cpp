@@ -152,17 +152,43 @@ bool jpegToBitmap(std::string_view jpeg, std::string &bitmap) {
 }
 
 // The first frame of any picture Qt's decoders know, read in place from the bytes.
-QImage decodeImage(std::string_view bytes) {
-    if (bytes.size() > std::size_t(std::numeric_limits<qsizetype>::max()))
-        return {};
-    QByteArray raw = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+// The format the leading bytes of a picture name, for the common formats; empty otherwise.
+QByteArray formatFromSignature(std::string_view bytes) {
+    if (bytes.starts_with("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (bytes.starts_with("\xFF\xD8\xFF"))
+        return "jpeg";
+    if (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a"))
+        return "gif";
+    if (bytes.starts_with("BM"))
+        return "bmp";
+    return {};
+}
+
+QImage readImage(QByteArray &raw, const QByteArray &format) {
     QBuffer device(&raw);
     if (!device.open(QIODevice::ReadOnly))
         return {};
-    QImageReader reader(&device);
+    QImageReader reader(&device, format);
+    // Guessing makes Qt load and ask every installed image plug-in, which costs more than most
+    // pictures: a picture whose signature names its format goes to that format's reader alone.
+    reader.setAutoDetectImageFormat(format.isEmpty());
     QImage image;
     if (!reader.read(&image))
         return {};
+    return image;
+}
+
+QImage decodeImage(std::string_view bytes) {
+    // Nothing is no picture; asking the readers would load every image plug-in to hear so.
+    if (bytes.empty() || bytes.size() > std::size_t(std::numeric_limits<qsizetype>::max()))
+        return {};
+    QByteArray raw = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+    const QByteArray format = formatFromSignature(bytes);
+    QImage image = readImage(raw, format);
+    // A picture its signature's reader refuses still gets every reader's chance, as before.
+    if (image.isNull() && !format.isEmpty())
+        image = readImage(raw, {});
     return image;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/PictureBox.h"
 
+#include "imaging/ImageOps.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -19,7 +21,7 @@ void PictureBox::setBackgroundPicture(const std::string &imageBytes) {
 const QPixmap &PictureBox::picture() const {
     if (!decoded_) {
         decoded_ = true;
-        picture_.loadFromData(reinterpret_cast<const uchar *>(bytes_.data()), static_cast<uint>(bytes_.size()));
+        picture_ = QPixmap::fromImage(imaging::loadImageFrame(bytes_));
     }
     return picture_;
 }

@@ -8,6 +8,7 @@
 
 #include "app/MainWindow.h"
 #include "ui/Controls.h"
+#include "ui/ProgramLook.h"
 #include "core/Threads.h"
 
 #include <QApplication>
@@ -184,7 +185,7 @@ int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    QApplication::setFont(ui::programFont());
+    ui::useProgramLook();
     std::vector<char *> arguments;
     benchside::initialize(argc, argv, arguments, 9);
     benchside::MedianReporter reporter;

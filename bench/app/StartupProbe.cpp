@@ -12,6 +12,7 @@
 #ifdef PROBE_PROGRAM_WINDOW
 #include "app/MainWindow.h"
 #include "ui/Controls.h"
+#include "ui/ProgramLook.h"
 #include "core/Threads.h"
 #endif
 #ifdef PROBE_STOCK_WINDOW
@@ -46,7 +47,7 @@ private:
 int main(int argc, char **argv) {
     QApplication application(argc, argv);
 #ifdef PROBE_PROGRAM_WINDOW
-    QApplication::setFont(ui::programFont());
+    ui::useProgramLook();
     core::ProgramState state;
     app::MainWindow window(state);
     QTableView *list = window.tvList;

@@ -12,6 +12,7 @@
 #include "core/Threads.h"
 #include "playback/MiniPlayerWindow.h"
 #include "ui/Controls.h"
+#include "ui/ProgramLook.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,7 +89,7 @@ int main(int argc, char **argv) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
-    QApplication::setFont(ui::programFont());
+    ui::useProgramLook();
     QTemporaryDir documents;
     core::setDocumentsFolderForTesting(documents.path().toStdString() + "/");
 

@@ -17,6 +17,7 @@
 #include "playback/Browser.h"
 #include "core/PlayerPage.h"
 #include "ui/Controls.h"
+#include "ui/ProgramLook.h"
 #include "core/Places.h"
 #include "core/ProgramState.h"
 #include "core/Threads.h"
@@ -348,7 +349,7 @@ int main(int argc, char **argv) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
-    QApplication::setFont(ui::programFont());
+    ui::useProgramLook();
     const QString mode = QString::fromLocal8Bit(argc > 1 ? argv[1] : "");
     if (mode.startsWith(QLatin1String("--first-play=")))
         return firstPlayChild(mode.section(QLatin1Char('='), 1));

@@ -10,6 +10,7 @@
 #include "playback/PlayRequest.h"
 #include "text/Gbk.h"
 #include "ui/Controls.h"
+#include "ui/ProgramLook.h"
 #include "core/Places.h"
 #include "core/Threads.h"
 
@@ -94,7 +95,7 @@ int main(int argc, char **argv) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
-    QApplication::setFont(ui::programFont());
+    ui::useProgramLook();
     QTemporaryDir documents;
     core::setDocumentsFolderForTesting(documents.path().toStdString() + "/");
 

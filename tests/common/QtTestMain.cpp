@@ -3,6 +3,7 @@
 
 #include "core/Startup.h"
 #include "ui/Controls.h"
+#include "ui/ProgramLook.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ int main(int argc, char **argv) {
     // The embedded browser, loaded later from its module, shares the window system's GL contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
-    QApplication::setFont(ui::programFont());
+    ui::useProgramLook();
     // A main window a test starts reaches no outside service unless the test asks for it.
     core::setStartupServicesEnabled(false);
 
