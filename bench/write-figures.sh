@@ -16,7 +16,8 @@ trap 'rm -f "$table"' EXIT
   echo "|---|---|---|---|---|"
   awk -F' [|] ' '
     /^== / { program = $0; sub(/^== /, "", program) }
-    /^figure [|] / { printf "| %s | %s | %s | %s %s | %s |\n", program, $2, $3, $4, $5, $6 }
+    # A console reporter may leave its colour codes at the start of the line.
+    /figure [|] / { sub(/^.*figure [|] /, "figure | "); printf "| %s | %s | %s | %s %s | %s |\n", program, $2, $3, $4, $5, $6 }
   ' "$output"
 } > "$table"
 awk -v table="$table" '

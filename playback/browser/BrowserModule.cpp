@@ -6,6 +6,7 @@
 // emulator's files) under an origin of its own, which has no access to local files and may read
 // nothing else the scheme serves but the page itself and the emulator.
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,9 @@ const QByteArray kScheme = QByteArrayLiteral("lanyingmi");
 const QString kHost = QStringLiteral("player");
 const QString kEmulatorPath = QStringLiteral("/ruffle/");
 const QString kPagePath = QStringLiteral("/page/");
+// An empty black page: what a browser made ahead of the first play shows, so that the page
+// process has started and compiled the emulator's scripts before any play.
+const QString kBlankPath = QStringLiteral("/blank");
 // The property of a view that holds the local file it was last told to show.
 const char kShownFileProperty[] = "lanyingmiShownFile";
 
@@ -48,8 +52,8 @@ QString emulatorFolder() { return QDir(QCoreApplication::applicationDirPath()).f
     return true;
 }();
 
-// Serves the page files the program asked to show, each under a number of its own, and the
-// emulator's files; anything else is not found.
+// Serves the page files the program asked to show, each under a number of its own, the
+// emulator's files and the blank page; anything else is not found.
 class PlayerSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
@@ -83,6 +87,11 @@ public:
                 return;
             }
             job->reply(QByteArrayLiteral("text/html"), file);
+        } else if (path == kBlankPath) {
+            auto *blank = new QBuffer(job);
+            blank->setData(QByteArrayLiteral("<!DOCTYPE html><html><body style=\"background:#000\"></body></html>"));
+            blank->open(QIODevice::ReadOnly);
+            job->reply(QByteArrayLiteral("text/html"), blank);
         } else {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         }
@@ -258,14 +267,15 @@ extern "C" Q_DECL_EXPORT QWidget *lanyingmiCreateBrowser(QWidget *parent) {
     return newPlayerView(parent);
 }
 
-// Starts the web engine and one page process with a blank page in a view nobody sees yet, and
+// Starts the web engine and one page process with the blank page (its scripts the emulator's, as
+// on every player page) in a view nobody sees yet, and
 // answers that view (its loadFinished tells when the engine is warm). The view is destroyed with
 // the application's last windows if no play ever takes it.
 extern "C" Q_DECL_EXPORT QWidget *lanyingmiWarmUp() {
     if (!g_spareView) {
         g_spareView = newPlayerView(nullptr);
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, g_spareView, [] { delete g_spareView.data(); });
-        g_spareView->load(QUrl(QStringLiteral("about:blank")));
+        g_spareView->load(QUrl(schemeRoot() + kBlankPath));
     }
     return g_spareView;
 }
