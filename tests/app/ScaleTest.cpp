@@ -9,7 +9,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -30,14 +29,6 @@ QImage finePattern(int width, int height) {
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, colours[(x + 2 * y) % 4]);
     return image;
-}
-
-std::string pngBytes(const QImage &image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
 }
 
 // The share of pixels of `grab` that differ from `source` by more than a rounding step.
@@ -64,14 +55,14 @@ TEST(Scale, PictureControlsDrawEveryPixelOfAPictureTwiceTheirSize) {
 
     auto *canvas = new ui::PictureBox(&window, ui::PictureBox::Fit::Stretch);
     canvas->setGeometry(0, 0, 120, 80);
-    canvas->setBackgroundPicture(pngBytes(source));
+    canvas->setBackgroundPicture(QPixmap::fromImage(source));
 
     auto *pngBox = new QWidget(&window);
     pngBox->setGeometry(150, 0, 120, 80);
     ui::PngPictureBox binding;
     binding.attach(pngBox);
     binding.setBackType(ui::PngStretch);
-    binding.setImageBytes(pngBytes(source));
+    binding.setImage(source);
 
     window.show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return window.isVisible(); }));
