@@ -10,6 +10,7 @@
 #include "playback/TrailerWindow.h"
 #include "services/FeedbackWindow.h"
 #include "services/Notice.h"
+#include "services/RunDirectory.h"
 #include "ui/Controls.h"
 
 #include <QCloseEvent>
@@ -329,7 +330,7 @@ void MainWindow::onCreated() {
 
     // A new program file left behind by a self-update.
     core::deleteFile(runDir + separator + std::string(core::kDownloadedProgramFileName));
-    state_.playerPagePath = runDir + separator + std::string(core::kPlayerPageFileName);
+    state_.playerPagePath = services::playerPageFolder() + separator + std::string(core::kPlayerPageFileName);
 
     logo->setBackgroundPicture(pictureBytes("logo.png"));
     thumbnail->setBackgroundPicture(pictureBytes("no_preview.jpg"));

@@ -13,6 +13,7 @@
 #include "services/Forms.h"
 #include "services/LinkLabel.h"
 #include "services/Process.h"
+#include "services/RunDirectory.h"
 #include "text/Gbk.h"
 #include "ui/Controls.h"
 #include "ui/MessageBox.h"
@@ -26,7 +27,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryFile>
 #include <QTimer>
 
 #include <chrono>
@@ -216,8 +216,8 @@ bool UpdateWindow::runDirectoryWritable() const {
     // The download names its directory in GBK: a directory GBK cannot spell cannot take the file.
     if (text::gbkToUtf8(text::utf8ToGbk(runDirectory_)) != runDirectory_)
         return false;
-    QTemporaryFile probe(QDir(QString::fromStdString(runDirectory_)).filePath(QStringLiteral("XXXXXX.probe")));
-    return probe.open();
+    // An installed program (under /usr or /opt) run by a user who may not change it.
+    return canWriteInto(runDirectory_);
 }
 
 void UpdateWindow::failAutomaticUpdate(const std::string &message, int style) {

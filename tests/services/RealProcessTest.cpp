@@ -14,7 +14,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace servicestest {
 namespace {
@@ -117,6 +120,48 @@ TEST_F(RealProcessTest, UpdateReplacesTheProgramKeepingItsRunBitAndStartsIt) {
     EXPECT_FALSE(core::fileExists(runFile("岚影迷.exe.tmp")));
     // Nothing else is left in the run directory.
     EXPECT_EQ(QDir(runDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+}
+
+TEST_F(RealProcessTest, ProgramItsUserMayNotChangeSaysSoInsteadOfDownloading) {
+    // The program in a folder its user cannot write to, as a program installed under /usr. The
+    // superuser writes anywhere, so a test run as root starts the program as nobody.
+    const QString installed = runDir.filePath(QStringLiteral("installed"));
+    ASSERT_TRUE(QDir().mkdir(installed));
+    program = installed + QStringLiteral("/standin");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LYM_STANDIN_PATH), program));
+    ASSERT_EQ(::chmod(QFile::encodeName(installed).constData(), 0555), 0);
+    // Back to writable whatever happens, so the temporary folder can go.
+    const std::shared_ptr<void> restore(nullptr, [&](void *) { ::chmod(QFile::encodeName(installed).constData(), 0755); });
+    for (const QTemporaryDir *dir : {&runDir, &logDir})
+        ASSERT_EQ(::chmod(QFile::encodeName(dir->path()).constData(), dir == &logDir ? 0777 : 0755), 0);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("LYM_STANDIN_MODE", "update");
+    env.insert("LYM_STANDIN_PORT", QString::number(sim().port()));
+    env.insert("LYM_STANDIN_LOG", logPath());
+    env.insert("LYM_STANDIN_ADDRESS", QString::fromStdString(servicesim::updateFileAddressFor("1.3")));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(QDir::rootPath());
+    if (::geteuid() == 0)
+        process.start(QStringLiteral("setpriv"),
+                      {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program});
+    else
+        process.start(program, {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+
+    // The user is told in plain words and offered the manual download (answered OK here).
+    const std::vector<std::string> lines = logLines();
+    ASSERT_EQ(lines.size(), 4u) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[1], "box 程序所在的文件夹不能写入，无法自动更新。是否手动下载？");
+    EXPECT_EQ(lines[2], "browser " + servicesim::updateFileAddressFor("1.3"));
+    EXPECT_EQ(lines[3].substr(0, 4), "end ");
+    // Nothing was probed or downloaded, and the folder holds the program alone.
+    EXPECT_TRUE(requestsTo(net::kUpdateFileHost).empty());
+    EXPECT_EQ(QDir(installed).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("standin")});
 }
 
 TEST_F(RealProcessTest, CancellingTheUpdateEndsTheProgram) {

@@ -8,6 +8,7 @@
 //   LYM_STANDIN_LOG        a file every start, message box and end is appended to
 //   LYM_STANDIN_DOCUMENTS  the documents folder (restart)
 //   LYM_STANDIN_KEY        the update signing key to trust, LYM_STANDIN_ADDRESS the file (update)
+// An address handed to the system browser is logged instead.
 
 #include "catalog/Catalog.h"
 #include "core/Configuration.h"
@@ -17,6 +18,7 @@
 #include "core/Threads.h"
 #include "net/Services.h"
 #include "services/Notice.h"
+#include "services/Process.h"
 #include "services/UpdateWindow.h"
 #include "text/Gbk.h"
 #include "ui/MessageBox.h"
@@ -50,6 +52,9 @@ int main(int argc, char **argv) {
         log("box " + text::gbkToUtf8(text));
         return style == ui::QuestionYesNo ? ui::AnswerYes : ui::AnswerOk;
     });
+    services::ProcessHooks hooks;
+    hooks.openBrowser = [](const std::string &address) { log("browser " + address); };
+    services::setProcessHooksForTesting(hooks);
 
     core::ProgramState state;
     state.localVersion = "1.2";

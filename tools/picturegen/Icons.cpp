@@ -78,10 +78,12 @@ QImage cross(bool dark) {
     return image;
 }
 
-QImage appIcon() {
-    QImage image = transparentImage(128, 128);
+QImage appIcon(int size) {
+    QImage image = transparentImage(size, size);
     QPainter painter(&image);
     prepare(painter);
+    // Drawn on a 128 grid and scaled as a whole, so every size is sharp at its own pixels.
+    painter.scale(size / 128.0, size / 128.0);
     const QRectF tile(6, 6, 116, 116);
     // Drop shadow under the tile.
     for (int i = 4; i >= 1; --i) {
@@ -106,9 +108,12 @@ QImage appIcon() {
     painter.drawEllipse(QPointF(56, 54), 33, 33);
     drawEmblem(painter, QPointF(56, 54), 32);
 
-    painter.setFont(sansFont(17, true));
-    painter.setPen(Qt::white);
-    painter.drawText(QRectF(tile.left(), 96, tile.width(), 22), Qt::AlignCenter, QStringLiteral("岚影迷"));
+    // Below 48 pixels the name is a smudge: the emblem stands alone.
+    if (size >= 48) {
+        painter.setFont(sansFont(17, true));
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(tile.left(), 96, tile.width(), 22), Qt::AlignCenter, QStringLiteral("岚影迷"));
+    }
     return image;
 }
 

@@ -9,7 +9,7 @@ namespace picturegen {
 QImage logo(bool highlighted);          // 128x38, transparent
 QImage noPreview();                     // 160x90
 QImage cross(bool dark);                // 24x24, transparent
-QImage appIcon();                       // 128x128, transparent corners
+QImage appIcon(int size = 128);         // size x size, transparent corners
 QImage noResult();                      // 391x391, white
 QImage bannerLogo();                    // 290x91, transparent
 QImage magnifier();                     // 15x15, transparent

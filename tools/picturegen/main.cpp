@@ -2,6 +2,10 @@
 // Draws every compiled-in picture of the program into the output folder (normally
 // catalog/data/pictures). The movie titles for the posters come from the generated catalogue
 // table, by default the movieTitles.txt in the folder above the output folder.
+//
+// picturegen --icons <output folder>
+// Draws the program's desktop icon into a hicolor icon theme tree under the output folder, at
+// every usual size and at twice each size for screens scaled by 2.
 
 #include "Draw.h"
 #include "Pictures.h"
@@ -40,6 +44,19 @@ bool report(bool ok, const QString &path) {
     return ok;
 }
 
+// <out>/hicolor/<n>x<n>[@2]/apps/lanyingmi.png for each size of the icon theme.
+int writeIcons(const QDir &out) {
+    bool ok = true;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+        for (const int scale : {1, 2}) {
+            const QString folder = QStringLiteral("hicolor/%1x%1%2/apps").arg(size).arg(scale == 2 ? "@2" : "");
+            const QString path = out.absoluteFilePath(folder + QStringLiteral("/lanyingmi.png"));
+            ok = out.mkpath(folder) && report(savePng(appIcon(size * scale), path), path) && ok;
+        }
+    }
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -47,13 +64,15 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: picturegen <output folder> [movieTitles.txt]\n");
+        std::fprintf(stderr, "usage: picturegen <output folder> [movieTitles.txt] | picturegen --icons <output folder>\n");
         return 2;
     }
     if (!QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK SC"))) {
         std::fprintf(stderr, "picturegen: the font \"Noto Sans CJK SC\" is missing (fonts-noto-cjk)\n");
         return 1;
     }
+    if (QByteArray(argv[1]) == "--icons")
+        return argc == 3 ? writeIcons(QDir(QString::fromLocal8Bit(argv[2]))) : 2;
     const QDir out(QString::fromLocal8Bit(argv[1]));
     const QString titlesPath = argc > 2 ? QString::fromLocal8Bit(argv[2])
                                         : QDir::cleanPath(out.absoluteFilePath(QStringLiteral("../movieTitles.txt")));

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Checks the Debian package the way a user meets it: installs it with dpkg, starts the program
+# from its menu entry as a normal user (nobody) on a private X server with a window manager, takes
+# a screenshot, ends the program, purges the package and checks that none of its files is left.
+#   check-package.sh <package.deb> <work folder>     (as root; the screenshot is <work>/installed.png)
+set -euo pipefail
+[ $# -eq 2 ] || { echo "usage: check-package.sh <package.deb> <work folder>" >&2; exit 2; }
+deb=$(realpath "$1")
+work=$(realpath -m "$2")
+fail() { echo "check-package: $*" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || fail "dpkg -i needs root"
+for tool in Xvfb openbox xdotool import; do
+  command -v $tool >/dev/null || fail "$tool is not installed"
+done
+
+name=$(dpkg-deb -f "$deb" Package)
+installed() { dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'ok installed'; }
+installed && fail "$name is installed already; remove it first (dpkg -P $name)"
+
+rm -rf "$work"
+mkdir -p "$work/home"
+server= wm= program= ours=
+cleanup() {
+  [ -n "$program" ] && kill -KILL "$program" 2>/dev/null || true
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
+  [ -n "$server" ] && kill "$server" 2>/dev/null || true
+  # A check that fails half-way leaves no package behind either.
+  if [ -n "$ours" ] && installed; then dpkg -P "$name" >/dev/null 2>&1 || true; fi
+}
+trap cleanup EXIT
+
+# --- install --------------------------------------------------------------------------------
+ours=1
+dpkg -i "$deb" >"$work/dpkg-install.log" 2>&1 || fail "dpkg -i failed (see $work/dpkg-install.log)"
+dpkg -L "$name" >"$work/files"
+desktop=/usr/share/applications/lanyingmi.desktop
+program_file=/usr/lib/lanyingmi/岚影迷
+for file in /usr/bin/lanyingmi "$program_file" /usr/lib/lanyingmi/lanyingmi_browser.so \
+            /usr/lib/lanyingmi/ruffle/ruffle.js "$desktop" /usr/share/icons/hicolor/128x128/apps/lanyingmi.png \
+            /usr/share/icons/hicolor/64x64@2/apps/lanyingmi.png; do
+  grep -qxF "$file" "$work/files" && [ -e "$file" ] || fail "the package does not install $file"
+done
+[ "$(readlink -f /usr/bin/lanyingmi)" = "$program_file" ] || fail "/usr/bin/lanyingmi does not lead to the program"
+if ldd "$program_file" /usr/lib/lanyingmi/lanyingmi_browser.so | grep -q 'not found'; then
+  fail "libraries missing: $(ldd "$program_file" /usr/lib/lanyingmi/lanyingmi_browser.so | grep 'not found')"
+fi
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$desktop" || fail "$desktop is not a valid desktop entry"
+fi
+echo "check-package: installed $(wc -l <"$work/files") paths; depends: $(dpkg-deb -f "$deb" Depends | cut -c1-120)..."
+
+# --- start from the menu entry, as a normal user ----------------------------------------------
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -ac 3>"$work/display" 2>/dev/null &
+server=$!
+for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || fail "Xvfb gave no display"
+export DISPLAY=":$(head -n1 "$work/display")"
+openbox >/dev/null 2>&1 &
+wm=$!
+sleep 1
+
+chown nobody "$work/home"
+as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups
+         env -i HOME="$work/home" DISPLAY="$DISPLAY" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8
+         XDG_DATA_DIRS=/usr/local/share:/usr/share)
+if command -v dex >/dev/null; then
+  "${as_user[@]}" dex "$desktop" >"$work/program.log" 2>&1 &
+else
+  # The Exec line without its field codes.
+  read -r -a exec_line <<<"$(sed -n 's/^Exec=//p' "$desktop" | head -n1 | sed 's/ %[fFuUdDnNickvm]//g')"
+  "${as_user[@]}" "${exec_line[@]}" >"$work/program.log" 2>&1 &
+fi
+window=
+for _ in $(seq 60); do
+  window=$(xdotool search --onlyvisible --name '^岚影迷$' 2>/dev/null | head -n1) && [ -n "$window" ] && break
+  sleep 0.5
+done
+[ -n "$window" ] || fail "no program window appeared (see $work/program.log)"
+program=$(xdotool getwindowpid "$window")
+[ "$(readlink "/proc/$program/exe")" = "$program_file" ] || fail "the window is not the installed program's"
+[ "$(stat -c %U "/proc/$program")" = nobody ] || fail "the program does not run as the user who started it"
+sleep 4
+import -window root "$work/installed.png"
+colours=$(/usr/bin/convert "$work/installed.png" -format %k info:)
+[ "$colours" -gt 200 ] || fail "the screenshot has $colours colours: the window did not paint"
+echo "check-package: the menu entry started $program_file as nobody; screenshot $work/installed.png ($colours colours)"
+
+# The program ends as at a session's end: the main window closes and the usual shutdown runs.
+kill -TERM "$program"
+for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$program" 2>/dev/null && fail "the program did not end on SIGTERM"
+program=
+
+# --- remove -----------------------------------------------------------------------------------
+dpkg -P "$name" >"$work/dpkg-purge.log" 2>&1 || fail "dpkg -P failed (see $work/dpkg-purge.log)"
+ours=
+left=0
+while IFS= read -r path; do
+  # Shared folders (/usr/bin, the icon theme ...) stay; every file and link of the package goes.
+  if [ -L "$path" ] || { [ -e "$path" ] && [ ! -d "$path" ]; }; then
+    echo "check-package: left behind: $path" >&2
+    left=$((left + 1))
+  fi
+done <"$work/files"
+for folder in /usr/lib/lanyingmi /usr/share/doc/lanyingmi; do
+  [ -e "$folder" ] && { echo "check-package: left behind: $folder" >&2; left=$((left + 1)); }
+done
+[ $left -eq 0 ] || fail "$left paths left after dpkg -P"
+echo "check-package: dpkg -P removed every file of $name"
