@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QShortcut>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -368,12 +369,15 @@ void MainWindow::onCreated() {
     core::mergeNewlyAiredFile(documents.empty() ? std::string() : documents + std::string(core::kNewlyAiredFileName));
     episodeCount->setText(QString::number(catalog::tables()[catalog::TableId::JapaneseTitles].rowCount()));
 
-    episodeList_->startFillOrFilterJob();
-
-    // The network services: their menu items, and the notice and counter threads after the list fill.
+    // The network services: their menu items, and the notice and counter threads after the list
+    // fill, once its rows are shown: the first screen never waits for the network library.
     connect(findChild<QAction *>(QStringLiteral("公告")), &QAction::triggered, this, [this] { services::showAnnouncement(state_); });
     connect(findChild<QAction *>(QStringLiteral("我要留言")), &QAction::triggered, this, [this] { services::openFeedback(state_, this); });
-    services::startStartupServices(state_, this);
+    connect(
+        episodeList_, &ui::EpisodeList::filled, this,
+        [this] { QTimer::singleShot(0, this, [this] { services::startStartupServices(state_, this); }); },
+        Qt::SingleShotConnection);
+    episodeList_->startFillOrFilterJob();
 }
 
 void MainWindow::layOutPosterPage() {

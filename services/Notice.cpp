@@ -9,7 +9,6 @@
 #include "core/Startup.h"
 #include "core/Threads.h"
 #include "net/HttpRequest.h"
-#include "ui/FirstPaint.h"
 #include "net/Services.h"
 #include "services/Restart.h"
 #include "services/UpdateWindow.h"
@@ -111,12 +110,8 @@ void showAnnouncement(const core::ProgramState &state) {
 void startStartupServices(core::ProgramState &state, QWidget *mainWindow) {
     if (!core::startupServicesEnabled())
         return;
-    // Both go to the network on workers of their own, once the window is on screen: the first
-    // paint never shares the processor with them. (Nothing starts if the window goes first.)
-    ui::afterFirstPaint(mainWindow, [&state, mainWindow] {
-        startNotice(state, mainWindow);
-        core::startWorker([] { core::countVisit(); });
-    });
+    startNotice(state, mainWindow);
+    core::startWorker([] { core::countVisit(); });
 }
 
 } // namespace services

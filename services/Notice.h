@@ -18,7 +18,7 @@ void startNotice(core::ProgramState &state, QWidget *mainWindow);
 void showAnnouncement(const core::ProgramState &state);
 
 // What the main window's start-up starts after the list fill: the notice thread, then the
-// counter thread (one visit to the statistics service), both once the window has first painted. Does nothing while the start-up
+// counter thread (one visit to the statistics service). Does nothing while the start-up
 // services are turned off (core/Startup.h).
 void startStartupServices(core::ProgramState &state, QWidget *mainWindow);
 

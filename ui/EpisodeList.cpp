@@ -161,6 +161,7 @@ EpisodeRows EpisodeList::fill(const QPointer<EpisodeList> &self, bool mandarin) 
             return;
         c.allEpisodes->episodes()->setRows(rows);
         shown = rows;
+        emit self->filled();
     });
     return shown;
 }

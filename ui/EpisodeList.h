@@ -57,6 +57,10 @@ public:
     // The placeholder shown in an empty search field, "查找".
     static const QString &placeholder();
 
+signals:
+    // A fill job has put its rows into the list.
+    void filled();
+
 private:
     void showPlaceholder();
     bool searching() const;

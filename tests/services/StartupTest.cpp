@@ -1,4 +1,4 @@
-// The main window's start-up starts the notice and the visit counter once it has painted, and
+// The main window's start-up starts the notice and the visit counter after the list fill, and
 // its menu items "公告" and "我要留言" reach the services.
 
 #include "ServicesTest.h"
@@ -35,7 +35,7 @@ protected:
 TEST_F(StartupTest, NoticeAndCounterRunAtStartAndTheCounterNamesItsOrigin) {
     core::setStartupServicesEnabled(true);
     start();
-    // They start once the window has painted, each on a worker of its own.
+    // They start once the filled list is shown, each on a worker of its own.
     ASSERT_TRUE(testsupport::waitUntil([&] { return sim().counterVisits() == 1; }, 20000));
     ASSERT_TRUE(testsupport::waitForWorkers(20000));
     EXPECT_EQ(requestsTo(net::kNoteHost).size(), 1u);
