@@ -12,12 +12,12 @@
 #include "services/Notice.h"
 #include "services/RunDirectory.h"
 #include "ui/Controls.h"
+#include "ui/NextPaint.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QShortcut>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -375,7 +375,7 @@ void MainWindow::onCreated() {
     connect(findChild<QAction *>(QStringLiteral("我要留言")), &QAction::triggered, this, [this] { services::openFeedback(state_, this); });
     connect(
         episodeList_, &ui::EpisodeList::filled, this,
-        [this] { QTimer::singleShot(0, this, [this] { services::startStartupServices(state_, this); }); },
+        [this] { ui::afterNextPaint(tvList->viewport(), [this] { services::startStartupServices(state_, this); }); },
         Qt::SingleShotConnection);
     episodeList_->startFillOrFilterJob();
 }

@@ -2,7 +2,7 @@
 
 #include "imaging/ImageOps.h"
 #include "playback/Browser.h"
-#include "ui/FirstPaint.h"
+#include "ui/NextPaint.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -12,7 +12,7 @@ namespace app {
 void warmUpAfterFirstPaint(QWidget *window, std::function<void()> warmed) {
     // One step per idle pass of the event loop, so input and paints that arrive in between are
     // handled first.
-    ui::afterFirstPaint(window, [window, warmed = std::move(warmed)] {
+    ui::afterNextPaint(window, [window, warmed = std::move(warmed)] {
         imaging::startImageLibrary();
         QTimer::singleShot(0, window, [warmed] {
             playback::warmUpBrowser([warmed] {

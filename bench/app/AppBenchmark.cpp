@@ -29,6 +29,8 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <ctime>
+#include <unistd.h>
 
 extern char **environ;
 
@@ -132,38 +134,58 @@ void BM_SearchKeystroke_StandardModelProxy(benchmark::State &state) {
     state.counters["rows"] = proxy.rowCount();
 }
 
-// Starts `program` with a fresh home and waits for it, once per iteration; the counters give the
-// processor time (user and system) per run and the peak resident memory of the process.
+// Starts `program` with a fresh home, once per iteration, and takes from it what it reports at its
+// first painted rows: the time since the spawn, its processor time (all threads) and its peak
+// resident memory. The iteration's time is that wall time (what comes after, the program's
+// exit, is not start-up); the counters give the other two.
 void runProcess(benchmark::State &state, const char *program) {
     QTemporaryDir home;
     const std::string homeVariable = "HOME=" + home.path().toStdString();
     const std::string configVariable = "XDG_CONFIG_HOME=" + home.filePath(".config").toStdString();
-    std::vector<char *> environment;
-    for (char **variable = environ; *variable; ++variable)
-        if (std::strncmp(*variable, "HOME=", 5) != 0 && std::strncmp(*variable, "XDG_CONFIG_HOME=", 16) != 0)
-            environment.push_back(*variable);
-    environment.push_back(const_cast<char *>(homeVariable.c_str()));
-    environment.push_back(const_cast<char *>(configVariable.c_str()));
-    environment.push_back(nullptr);
-    char *arguments[] = {const_cast<char *>(program), nullptr};
-    double cpuSeconds = 0, peakKb = 0;
+    double cpuUs = 0, peakKb = 0;
     int runs = 0;
     for (auto _ : state) {
+        int output[2];
+        if (pipe(output) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        timespec now = {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const std::string spawned = "LYM_PROBE_SPAWNED_NS=" + std::to_string(now.tv_sec * 1'000'000'000LL + now.tv_nsec);
+        std::vector<char *> environment;
+        for (char **variable = environ; *variable; ++variable)
+            if (std::strncmp(*variable, "HOME=", 5) != 0 && std::strncmp(*variable, "XDG_CONFIG_HOME=", 16) != 0)
+                environment.push_back(*variable);
+        for (const std::string *variable : {&homeVariable, &configVariable, &spawned})
+            environment.push_back(const_cast<char *>(variable->c_str()));
+        environment.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, output[0]);
+        char *arguments[] = {const_cast<char *>(program), nullptr};
         pid_t pid = 0;
+        const bool started = posix_spawn(&pid, program, &actions, nullptr, arguments, environment.data()) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(output[1]);
+        char report[128] = {};
+        const ssize_t got = started ? read(output[0], report, sizeof report - 1) : -1;
+        close(output[0]);
         int status = 0;
-        rusage usage = {};
-        if (posix_spawn(&pid, program, nullptr, nullptr, arguments, environment.data()) != 0 ||
-            wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        long long wallUs = 0, processorUs = 0, residentKb = 0;
+        if (!started || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || got <= 0 ||
+            std::sscanf(report, "%lld %lld %lld", &wallUs, &processorUs, &residentKb) != 3) {
             state.SkipWithError("probe failed");
             break;
         }
-        cpuSeconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-        peakKb = std::max(peakKb, static_cast<double>(usage.ru_maxrss));
+        state.SetIterationTime(static_cast<double>(wallUs) / 1e6);
+        cpuUs += static_cast<double>(processorUs);
+        peakKb = std::max(peakKb, static_cast<double>(residentKb));
         ++runs;
     }
     if (runs > 0) {
-        state.counters["cpu_ms"] = cpuSeconds * 1000 / runs;
+        state.counters["cpu_ms"] = cpuUs / 1000 / runs;
         state.counters["peak_mb"] = peakKb / 1024;
     }
 }
@@ -177,9 +199,9 @@ void BM_StartToFirstPaint_EmptyTableWindow(benchmark::State &state) { runProcess
 constexpr int kListSizes[] = {775, 7750, 77500};
 BENCHMARK(BM_SearchKeystroke_Program)->Arg(775)->Arg(7750)->Arg(77500)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SearchKeystroke_StandardModelProxy)->Arg(775)->Arg(7750)->Arg(77500)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_StartToFirstPaint_Program)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_StartToFirstPaint_StockTableWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_StartToFirstPaint_EmptyTableWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_StartToFirstPaint_Program)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_StartToFirstPaint_StockTableWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_StartToFirstPaint_EmptyTableWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

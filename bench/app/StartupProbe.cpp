@@ -9,6 +9,10 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
+
 #ifdef PROBE_PROGRAM_WINDOW
 #include "app/MainWindow.h"
 #include "ui/Controls.h"
@@ -26,20 +30,38 @@
 
 namespace {
 
-// Quits once `watched` has painted and `ready` holds.
+// Once `watched` has painted with `ready` holding, prints what the process took to get there
+//   <wall microseconds since the spawn> <processor microseconds, all threads> <peak resident KB>
+// and quits. The spawn time comes from the benchmark in LYM_PROBE_SPAWNED_NS (CLOCK_MONOTONIC).
 class FirstPaint : public QObject {
 public:
     FirstPaint(QWidget *watched, std::function<bool()> ready) : ready_(std::move(ready)) {
         watched->installEventFilter(this);
     }
     bool eventFilter(QObject *object, QEvent *event) override {
-        if (event->type() == QEvent::Paint && ready_())
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        if (event->type() == QEvent::Paint && !done_ && ready_()) {
+            done_ = true;
+            // Queued: the paint this event starts has ended when it runs.
+            QTimer::singleShot(0, qApp, [] {
+                timespec now = {};
+                clock_gettime(CLOCK_MONOTONIC, &now);
+                const long long spawned = qEnvironmentVariable("LYM_PROBE_SPAWNED_NS").toLongLong();
+                const long long wallUs = (now.tv_sec * 1'000'000'000LL + now.tv_nsec - spawned) / 1000;
+                rusage usage = {};
+                getrusage(RUSAGE_SELF, &usage);
+                const long long cpuUs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1'000'000LL +
+                                        usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+                std::printf("%lld %lld %ld\n", spawned ? wallUs : 0, cpuUs, usage.ru_maxrss);
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
+        }
         return QObject::eventFilter(object, event);
     }
 
 private:
     std::function<bool()> ready_;
+    bool done_ = false;
 };
 
 } // namespace

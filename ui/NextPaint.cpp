@@ -1,4 +1,4 @@
-#include "ui/FirstPaint.h"
+#include "ui/NextPaint.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -7,9 +7,9 @@
 namespace ui {
 namespace {
 
-class FirstPaintWatch : public QObject {
+class NextPaintWatch : public QObject {
 public:
-    FirstPaintWatch(QWidget *window, std::function<void()> work) : QObject(window), work_(std::move(work)) {
+    NextPaintWatch(QWidget *window, std::function<void()> work) : QObject(window), work_(std::move(work)) {
         window->installEventFilter(this);
     }
 
@@ -32,6 +32,13 @@ private:
 
 } // namespace
 
-void afterFirstPaint(QWidget *window, std::function<void()> work) { new FirstPaintWatch(window, std::move(work)); }
+void afterNextPaint(QWidget *widget, std::function<void()> work) {
+    // A widget its window keeps hidden paints nothing to wait for.
+    if (!widget->isVisibleTo(widget->window())) {
+        QTimer::singleShot(0, widget, std::move(work));
+        return;
+    }
+    new NextPaintWatch(widget, std::move(work));
+}
 
 } // namespace ui
