@@ -11,6 +11,13 @@
 #include <cmath>
 
 namespace ui {
+namespace {
+
+// Sprite sheets fetched at the same time: enough to keep the wait for answers short, few enough
+// for the image host.
+constexpr int kSheetsAtOnce = 4;
+
+} // namespace
 
 SlidePreview::SlidePreview(const SlidePreviewControls &controls, core::ProgramState &state, QObject *parent)
     : QObject(parent), c_(controls), state_(state) {
@@ -64,11 +71,20 @@ void SlidePreview::load(const QPointer<SlidePreview> &self, const std::string &p
             self->c_.bar->setRange(0, frames);
     });
 
-    imaging::PreviewTiles cut = imaging::cutPreviewSheets(frames, [&](int sheet) {
-        if (core::shuttingDown())
-            return std::string();
-        return net::httpRequest(std::string(net::kPptvImageAddress) + imaging::spriteSheetPath(info.spriteId, sheet));
-    });
+    // The sheets come a few at a time over kept connections, each cut as it arrives. Once the
+    // outcome is known (every sheet in, or one failed with all before it in) the rest are dropped.
+    imaging::PreviewSheets sheets(frames);
+    std::vector<std::string> addresses;
+    for (int n = 0; n < sheets.sheetsWanted(); ++n)
+        addresses.push_back(std::string(net::kPptvImageAddress) + imaging::spriteSheetPath(info.spriteId, n));
+    net::httpRequestMany(
+        addresses, kSheetsAtOnce,
+        [&sheets](std::size_t n, std::string bytes) {
+            sheets.add(static_cast<int>(n), bytes);
+            return !sheets.decided();
+        },
+        [] { return core::shuttingDown(); });
+    imaging::PreviewTiles cut = sheets.take();
     const bool success = frames > 0 && cut.tiles.size() == static_cast<size_t>(frames);
     auto tiles = std::make_shared<const std::vector<std::string>>(std::move(cut.tiles));
 
