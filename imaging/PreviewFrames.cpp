@@ -63,22 +63,21 @@ PreviewSheets::PreviewSheets(int frames) : frames_(frames) {
 }
 
 void PreviewSheets::add(int sheet, const std::string &bytes) {
-    if (sheet < 0 || sheet >= sheetsWanted() || sheets_[static_cast<size_t>(sheet)].arrived)
-        return;
-    Sheet &s = sheets_[static_cast<size_t>(sheet)];
-    s.arrived = true;
+    if (wanted(sheet))
+        put(sheet, cutSheet(bytes, sheet, frames_));
+}
+
+PreviewSheets::SheetFrames PreviewSheets::cutSheet(const std::string &bytes, int sheet, int frames) {
+    SheetFrames s;
     s.tileHeight = bitmapHeight(bytes) / static_cast<double>(kSheetRows);
     s.tileWidth = bitmapWidth(bytes) / static_cast<double>(kSheetColumns);
-    if (sheet > firstFailed_)
-        return; // its frames will not be shown
     std::string bitmap;
-    if (!convertImage(bytes, FormatBmp, {}, bitmap, false)) {
-        firstFailed_ = sheet;
-        return;
-    }
+    if (!convertImage(bytes, FormatBmp, {}, bitmap, false))
+        return s;
     s.decoded = true;
     // The frames still wanted once the sheets before this one have given theirs.
-    const int count = std::min(kSheetRows * kSheetColumns, frames_ - sheet * kSheetRows * kSheetColumns);
+    constexpr int perSheet = kSheetRows * kSheetColumns;
+    const int count = std::clamp(frames - sheet * perSheet, 0, perSheet);
     s.tiles.reserve(static_cast<size_t>(count));
     const int w = static_cast<int>(s.tileWidth), h = static_cast<int>(s.tileHeight);
     for (int i = 0; i < count; ++i) {
@@ -86,11 +85,29 @@ void PreviewSheets::add(int sheet, const std::string &bytes) {
         s.tiles.push_back(cutBitmap(bitmap, static_cast<int>((c - 1) * s.tileWidth),
                                     static_cast<int>((r - 1) * s.tileHeight), w, h));
     }
+    return s;
+}
+
+bool PreviewSheets::wanted(int sheet) const {
+    return sheet >= 0 && sheet < sheetsWanted() && sheet <= firstFailed_ && !sheets_[static_cast<size_t>(sheet)].arrived;
+}
+
+void PreviewSheets::put(int sheet, SheetFrames frames) {
+    if (sheet < 0 || sheet >= sheetsWanted() || sheets_[static_cast<size_t>(sheet)].arrived)
+        return;
+    Sheet &s = sheets_[static_cast<size_t>(sheet)];
+    s.arrived = true;
+    s.frames = std::move(frames);
+    if (!s.frames.decoded)
+        firstFailed_ = std::min(firstFailed_, sheet);
+    // The frames of sheets after a failed one will not be shown.
+    for (int k = firstFailed_ + 1; k < sheetsWanted(); ++k)
+        std::vector<std::string>().swap(sheets_[static_cast<size_t>(k)].frames.tiles);
 }
 
 int PreviewSheets::stopPoint() const {
     int k = 0;
-    while (k < sheetsWanted() && sheets_[static_cast<size_t>(k)].decoded)
+    while (k < sheetsWanted() && sheets_[static_cast<size_t>(k)].frames.decoded)
         ++k;
     return k;
 }
@@ -104,14 +121,14 @@ PreviewTiles PreviewSheets::take() {
     PreviewTiles result;
     const int stop = stopPoint();
     for (int k = 0; k < stop; ++k) {
-        std::vector<std::string> &tiles = sheets_[static_cast<size_t>(k)].tiles;
+        std::vector<std::string> &tiles = sheets_[static_cast<size_t>(k)].frames.tiles;
         result.tiles.insert(result.tiles.end(), std::make_move_iterator(tiles.begin()),
                             std::make_move_iterator(tiles.end()));
     }
     // The last sheet fetched: the one that ended the load, else the last one wanted.
     result.sheetsFetched = std::min(stop + 1, sheetsWanted());
     if (result.sheetsFetched > 0) {
-        const Sheet &last = sheets_[static_cast<size_t>(result.sheetsFetched - 1)];
+        const SheetFrames &last = sheets_[static_cast<size_t>(result.sheetsFetched - 1)].frames;
         result.tileWidth = last.tileWidth;
         result.tileHeight = last.tileHeight;
     }

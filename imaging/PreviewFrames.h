@@ -49,27 +49,41 @@ struct PreviewTiles {
 // sheet that decodes always adds its 100 tiles (fewer for the last one needed).
 class PreviewSheets {
 public:
+    // What one sheet gives: its tile size (measured even when it does not decode) and, when it
+    // decodes, its tiles.
+    struct SheetFrames {
+        bool decoded = false;
+        double tileWidth = 0;
+        double tileHeight = 0;
+        std::vector<std::string> tiles;
+    };
+
     explicit PreviewSheets(int frames);
 
     // The sheets a load fetches when none fails: enough for the frames, at most ten; none when no
     // frames are wanted (such a load cannot succeed).
     int sheetsWanted() const { return static_cast<int>(sheets_.size()); }
-    // The bytes of sheet `sheet` (empty when it could not be fetched). Its frames are cut at once,
-    // unless a sheet before it has already failed.
+    // The bytes of sheet `sheet` (empty when it could not be fetched), cut at once unless its
+    // frames can no longer be shown (see wanted()).
     void add(int sheet, const std::string &bytes);
+    // The same in two steps, so that sheets can be cut on other threads: cutSheet() touches
+    // nothing shared, put() hands its result over.
+    static SheetFrames cutSheet(const std::string &bytes, int sheet, int frames);
+    void put(int sheet, SheetFrames frames);
+    // Whether a sheet still counts: one of the wanted sheets, not yet in, and no sheet before it
+    // has failed.
+    bool wanted(int sheet) const;
     // Whether the outcome is known: every wanted sheet has arrived, or one has failed and every
     // sheet before it has arrived. Sheets after that point change nothing.
     bool decided() const;
     // The frames of the load; a sheet that has not arrived counts as one that could not be fetched.
     PreviewTiles take();
+    int frames() const { return frames_; }
 
 private:
     struct Sheet {
         bool arrived = false;
-        bool decoded = false;
-        double tileWidth = 0;
-        double tileHeight = 0;
-        std::vector<std::string> tiles;
+        SheetFrames frames;
     };
     // The first sheet that has not arrived or did not decode (sheetsWanted() when there is none).
     int stopPoint() const;
