@@ -23,18 +23,23 @@ std::string certificateAuthority;
 std::atomic<bool> reuseConnections{true};
 
 // The pool of kept connections; none once transfers were aborted, until the next one after
-// resumeTransfers() makes a new one.
+// resumeTransfers() makes a new one. Never destroyed with the process's statics: by then the TLS
+// library may have cleaned up after itself, and the system closes what is left.
 std::mutex connectionsMutex;
-std::shared_ptr<detail::Connections> connections;
+std::shared_ptr<detail::Connections> &connections() {
+    static auto *kept = new std::shared_ptr<detail::Connections>;
+    return *kept;
+}
 
 } // namespace
 
 void abortAllTransfers() {
     aborted.store(true);
     {
-        // The pool goes when the last transfer that uses it has ended.
+        // The pool goes when the last transfer that uses it has ended (here, when none runs).
+        std::shared_ptr<detail::Connections> pool;
         std::lock_guard lock(connectionsMutex);
-        connections.reset();
+        pool.swap(connections());
     }
     std::lock_guard lock(activeMutex);
     for (CURLM *multi : activeMultis)
@@ -175,12 +180,13 @@ std::shared_ptr<Connections> currentConnections() {
     if (!reuseConnections.load() || aborted.load())
         return nullptr;
     std::lock_guard lock(connectionsMutex);
-    if (!connections) {
-        connections = std::make_shared<Connections>();
-        if (!connections->share())
-            connections.reset();
+    std::shared_ptr<Connections> &pool = connections();
+    if (!pool) {
+        pool = std::make_shared<Connections>();
+        if (!pool->share())
+            pool.reset();
     }
-    return connections;
+    return pool;
 }
 
 } // namespace
