@@ -105,9 +105,10 @@ void BM_PreviewClick_SheetsTogether(benchmark::State &state) {
         const ui::SlidePreview::Tiles before = w.slidePreview()->tiles();
         state.ResumeTiming();
         clickRow(w.tvList, row++ % 2);
-        // Ready on the GUI thread: the load has published its frames.
+        // Ready on the GUI thread: the load has published its frames. The GUI thread sleeps until
+        // a call is handed to it, as the program's does, leaving the cores to the workers.
         while (w.slidePreview()->tiles() == before)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.PauseTiming();
         if (!w.slidePreview()->ready() || w.slidePreview()->tiles()->size() != kFrames)
             state.SkipWithError("the preview did not load");
@@ -146,7 +147,7 @@ void BM_PreviewLoad_SheetsOneByOne(benchmark::State &state) {
         const std::string pptvId = "bench" + std::to_string(row++ % 2);
         core::startWorker([&] { loadOneByOne(pptvId, published, frames); });
         while (!published)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.PauseTiming();
         if (frames != kFrames)
             state.SkipWithError("the preview did not load");
