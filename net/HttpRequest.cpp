@@ -280,6 +280,8 @@ void httpRequestMany(const std::vector<std::string> &addresses, int parallel, co
             return;
 
         pump.perform();
+        if (detail::abortRequested())
+            return; // what the abort ended is no answer
         int waitMs = 100; // `stop` is asked at least this often
         for (auto &r : running) {
             detail::Transfer &transfer = r->page->transfer();
