@@ -55,31 +55,82 @@ std::string spriteSheetPath(std::string_view spriteId, int sheet) {
     return "/0/" + std::string(spriteId) + "_6_10x10_" + std::to_string(sheet) + "_720.jpg";
 }
 
-PreviewTiles cutPreviewSheets(int frames, const FetchSheet &fetch) {
+PreviewSheets::PreviewSheets(int frames) : frames_(frames) {
+    constexpr int perSheet = kSheetRows * kSheetColumns;
+    const int wanted = frames <= 0 ? 0 : std::min(kMaxSheets, (frames + perSheet - 1) / perSheet);
+    sheets_.resize(static_cast<size_t>(wanted));
+    firstFailed_ = wanted;
+}
+
+void PreviewSheets::add(int sheet, const std::string &bytes) {
+    if (wanted(sheet))
+        put(sheet, cutSheet(bytes, sheet, frames_));
+}
+
+PreviewSheets::SheetFrames PreviewSheets::cutSheet(const std::string &bytes, int sheet, int frames) {
+    SheetFrames s;
+    s.tileHeight = bitmapHeight(bytes) / static_cast<double>(kSheetRows);
+    s.tileWidth = bitmapWidth(bytes) / static_cast<double>(kSheetColumns);
+    std::string bitmap;
+    if (!convertImage(bytes, FormatBmp, {}, bitmap, false))
+        return s;
+    s.decoded = true;
+    // The frames still wanted once the sheets before this one have given theirs.
+    constexpr int perSheet = kSheetRows * kSheetColumns;
+    const int count = std::clamp(frames - sheet * perSheet, 0, perSheet);
+    s.tiles.reserve(static_cast<size_t>(count));
+    const int w = static_cast<int>(s.tileWidth), h = static_cast<int>(s.tileHeight);
+    for (int i = 0; i < count; ++i) {
+        const int r = i / kSheetColumns + 1, c = i % kSheetColumns + 1;
+        s.tiles.push_back(cutBitmap(bitmap, static_cast<int>((c - 1) * s.tileWidth),
+                                    static_cast<int>((r - 1) * s.tileHeight), w, h));
+    }
+    return s;
+}
+
+bool PreviewSheets::wanted(int sheet) const {
+    return sheet >= 0 && sheet < sheetsWanted() && sheet <= firstFailed_ && !sheets_[static_cast<size_t>(sheet)].arrived;
+}
+
+void PreviewSheets::put(int sheet, SheetFrames frames) {
+    if (sheet < 0 || sheet >= sheetsWanted() || sheets_[static_cast<size_t>(sheet)].arrived)
+        return;
+    Sheet &s = sheets_[static_cast<size_t>(sheet)];
+    s.arrived = true;
+    s.frames = std::move(frames);
+    if (!s.frames.decoded)
+        firstFailed_ = std::min(firstFailed_, sheet);
+    // The frames of sheets after a failed one will not be shown.
+    for (int k = firstFailed_ + 1; k < sheetsWanted(); ++k)
+        std::vector<std::string>().swap(sheets_[static_cast<size_t>(k)].frames.tiles);
+}
+
+int PreviewSheets::stopPoint() const {
+    int k = 0;
+    while (k < sheetsWanted() && sheets_[static_cast<size_t>(k)].frames.decoded)
+        ++k;
+    return k;
+}
+
+bool PreviewSheets::decided() const {
+    const int k = stopPoint();
+    return k == sheetsWanted() || sheets_[static_cast<size_t>(k)].arrived;
+}
+
+PreviewTiles PreviewSheets::take() {
     PreviewTiles result;
-    if (frames <= 0)
-        return result;
-    const size_t wanted = static_cast<size_t>(frames);
-    result.tiles.reserve(std::min<size_t>(wanted, kMaxSheets * kSheetRows * kSheetColumns));
-    bool complete = false;
-    for (int n = 0; n < kMaxSheets && !complete; ++n) {
-        const std::string sheet = fetch(n);
-        ++result.sheetsFetched;
-        result.tileHeight = bitmapHeight(sheet) / static_cast<double>(kSheetRows);
-        result.tileWidth = bitmapWidth(sheet) / static_cast<double>(kSheetColumns);
-        std::string bitmap;
-        // The frames after a sheet that is missing would land in the wrong places: the load
-        // stops short and fails rather than show them.
-        if (!convertImage(sheet, FormatBmp, {}, bitmap, false))
-            break;
-        const int w = static_cast<int>(result.tileWidth), h = static_cast<int>(result.tileHeight);
-        for (int r = 1; r <= kSheetRows && !complete; ++r) {
-            for (int c = 1; c <= kSheetColumns && !complete; ++c) {
-                result.tiles.push_back(cutBitmap(bitmap, static_cast<int>((c - 1) * result.tileWidth),
-                                                 static_cast<int>((r - 1) * result.tileHeight), w, h));
-                complete = result.tiles.size() >= wanted;
-            }
-        }
+    const int stop = stopPoint();
+    for (int k = 0; k < stop; ++k) {
+        std::vector<std::string> &tiles = sheets_[static_cast<size_t>(k)].frames.tiles;
+        result.tiles.insert(result.tiles.end(), std::make_move_iterator(tiles.begin()),
+                            std::make_move_iterator(tiles.end()));
+    }
+    // The last sheet fetched: the one that ended the load, else the last one wanted.
+    result.sheetsFetched = std::min(stop + 1, sheetsWanted());
+    if (result.sheetsFetched > 0) {
+        const SheetFrames &last = sheets_[static_cast<size_t>(result.sheetsFetched - 1)].frames;
+        result.tileWidth = last.tileWidth;
+        result.tileHeight = last.tileHeight;
     }
     return result;
 }

@@ -4,7 +4,6 @@
 //
 // Sheets hold 10 x 10 frames, one frame every 6 seconds; an episode has at most ten sheets.
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,15 +42,56 @@ struct PreviewTiles {
     int sheetsFetched = 0;
 };
 
-// Answers the bytes of sprite sheet n (empty bytes when it cannot be fetched).
-using FetchSheet = std::function<std::string(int sheet)>;
+// The frames of one load, put together from its sheets as they arrive, in any order. The outcome
+// is that of fetching sheets 0, 1, ... one after another until `frames` tiles are cut or ten sheets
+// were tried: a sheet that does not arrive or does not decode ends the load there, since the
+// frames of later sheets would stand for the wrong times. A cut that fails adds empty bytes, so a
+// sheet that decodes always adds its 100 tiles (fewer for the last one needed).
+class PreviewSheets {
+public:
+    // What one sheet gives: its tile size (measured even when it does not decode) and, when it
+    // decodes, its tiles.
+    struct SheetFrames {
+        bool decoded = false;
+        double tileWidth = 0;
+        double tileHeight = 0;
+        std::vector<std::string> tiles;
+    };
 
-// Fetches sheets 0, 1, ... until `frames` tiles are cut or ten sheets were tried. A sheet that
-// does not arrive or does not decode ends the fetching: the frames of later sheets would stand
-// for the wrong times. A cut that fails adds empty bytes, so a sheet that decodes always adds its
-// 100 tiles (fewer for the last one needed). With no frames wanted nothing is fetched: such a
-// load cannot succeed.
-PreviewTiles cutPreviewSheets(int frames, const FetchSheet &fetch);
+    explicit PreviewSheets(int frames);
+
+    // The sheets a load fetches when none fails: enough for the frames, at most ten; none when no
+    // frames are wanted (such a load cannot succeed).
+    int sheetsWanted() const { return static_cast<int>(sheets_.size()); }
+    // The bytes of sheet `sheet` (empty when it could not be fetched), cut at once unless its
+    // frames can no longer be shown (see wanted()).
+    void add(int sheet, const std::string &bytes);
+    // The same in two steps, so that sheets can be cut on other threads: cutSheet() touches
+    // nothing shared, put() hands its result over.
+    static SheetFrames cutSheet(const std::string &bytes, int sheet, int frames);
+    void put(int sheet, SheetFrames frames);
+    // Whether a sheet still counts: one of the wanted sheets, not yet in, and no sheet before it
+    // has failed.
+    bool wanted(int sheet) const;
+    // Whether the outcome is known: every wanted sheet has arrived, or one has failed and every
+    // sheet before it has arrived. Sheets after that point change nothing.
+    bool decided() const;
+    // The frames of the load; a sheet that has not arrived counts as one that could not be fetched.
+    PreviewTiles take();
+    int frames() const { return frames_; }
+
+private:
+    struct Sheet {
+        bool arrived = false;
+        SheetFrames frames;
+    };
+    // The first sheet that has not arrived or did not decode (sheetsWanted() when there is none).
+    int stopPoint() const;
+
+    int frames_;
+    int firstFailed_;
+    std::vector<Sheet> sheets_;
+};
 
 // The frame a position on the preview bar stands for: trunc(maximum / barWidth * (x - barLeft)),
 // clamped to 1..maximum.

@@ -15,7 +15,8 @@ struct Timeouts {
 };
 
 // Ends every running transfer at once with its failure result (empty bytes, 0), and makes every
-// later one fail the same way without touching the network. Used at shutdown, so that quitting
+// later one fail the same way without touching the network; the connections kept for later page
+// requests are closed once the last running transfer has ended. Used at shutdown, so that quitting
 // never waits on a silent server. Safe from any thread.
 void abortAllTransfers();
 
@@ -30,6 +31,10 @@ void overrideTimeouts(std::optional<Timeouts> timeouts);
 void setCertificateAuthority(std::string pem);
 // Lifts abortAllTransfers() again.
 void resumeTransfers();
+// Page requests keep their connections for later ones (true, the program's way) or open one of
+// their own each and close it at their end (false), as the program did before it kept them: for
+// measuring what keeping them buys.
+void setConnectionReuse(bool reuse);
 
 } // namespace testing
 } // namespace net

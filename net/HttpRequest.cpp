@@ -5,6 +5,8 @@
 #include "text/Gbk.h"
 #include "text/Text.h"
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace net {
@@ -137,66 +139,173 @@ std::string untilNul(std::string text) {
     return text;
 }
 
+// One page request on its transfer: composed from the caller's arguments, and its answer read
+// back into them.
+class PageTransfer {
+public:
+    explicit PageTransfer(RequestArgs &args) : args_(args), transfer_(detail::Reuse::Pooled) {}
+
+    detail::Transfer &transfer() { return transfer_; }
+
+    // Sets the transfer up; false (with no argument touched) when nothing can be sent.
+    bool prepare() {
+        if (detail::abortRequested())
+            return false;
+        const std::optional<RequestTarget> target = splitPageAddress(args_.address);
+        if (!target || !transfer_.valid())
+            return false;
+
+        const std::string agent = agentOf(args_.headers);
+        args_.headers = completeHeaders(std::move(args_.headers), args_.address, args_.cookies);
+
+        // The proxy applies to the http scheme only.
+        std::string proxy;
+        if (args_.proxy && !args_.proxy->empty() && !target->secure)
+            proxy = "http://" + *args_.proxy;
+        transfer_.configure(curlUrl(*target), kPageLimits, proxy);
+        CURL *easy = transfer_.easy();
+        transfer_.setHeaderLines(headerLines(args_.headers));
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, args_.noRedirect ? 0L : 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
+
+        if (args_.method == 0) {
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        } else {
+            if (args_.postBytes.empty())
+                args_.postBytes = args_.postText;
+            body_ = args_.postBytes;
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body_.data());
+            if (args_.method != 1)
+                curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "GET");
+            // A kept connection that the server has closed meanwhile makes libcurl send the
+            // request again on a new one, which may repeat a post the server did act on: a
+            // request with a body always goes out on a connection of its own.
+            curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        }
+        transfer_.onBody([this](std::string_view piece) {
+            response_.append(piece);
+            return true;
+        });
+        return true;
+    }
+
+    // After the transfer ended: the raw header block, the returned headers and cookies and the
+    // merged cookie text into the arguments; answers the body (empty bytes when it failed).
+    std::string finish() {
+        const bool completed = transfer_.finished() && transfer_.result() == CURLE_OK;
+        // A header block that could not be read, or is too long to keep, reads as 5,000 blanks.
+        if (completed && transfer_.headerBlock().size() < kRawHeaderLimit)
+            args_.rawHeaders = transfer_.headerBlock();
+        else
+            args_.rawHeaders.assign(kRawHeaderLimit, ' ');
+        scanHeaderLines(args_.rawHeaders, args_.returnedHeaders, args_.returnedCookies);
+        mergeCookies(args_.cookies, args_.returnedCookies);
+
+        // A body cut short by a failed transfer is no body.
+        if (!completed)
+            return {};
+        return std::move(response_);
+    }
+
+private:
+    RequestArgs &args_;
+    detail::Transfer transfer_;
+    std::string body_;
+    std::string response_;
+};
+
+// The host part of an address, the key under which its connections are kept.
+std::string originOf(std::string_view address) {
+    const std::optional<RequestTarget> target = splitPageAddress(address);
+    return target ? curlUrl({target->host, target->port, {}, target->secure}) : std::string();
+}
+
 } // namespace
 
 std::string httpRequest(RequestArgs &args) {
-    if (detail::abortRequested())
+    PageTransfer page(args);
+    if (!page.prepare())
         return {};
-    const std::optional<RequestTarget> target = splitPageAddress(args.address);
-    if (!target)
-        return {};
-    detail::Transfer transfer;
-    if (!transfer.valid())
-        return {};
+    page.transfer().drive();
+    return page.finish();
+}
 
-    const std::string agent = agentOf(args.headers);
-    args.headers = completeHeaders(std::move(args.headers), args.address, args.cookies);
+void httpRequestMany(const std::vector<std::string> &addresses, int parallel, const PageSink &onPage,
+                     const std::function<bool()> &stop) {
+    struct Running {
+        std::size_t index;
+        RequestArgs args;
+        std::unique_ptr<PageTransfer> page;
+    };
+    if (addresses.empty())
+        return;
+    detail::Pump pump(detail::Reuse::Pooled, originOf(addresses.front()));
+    std::vector<std::unique_ptr<Running>> running;
+    // Pages still running when the loop ends are taken out unread.
+    struct Unhook {
+        detail::Pump &pump;
+        std::vector<std::unique_ptr<Running>> &running;
+        ~Unhook() {
+            for (const auto &r : running)
+                pump.remove(r->page->transfer());
+        }
+    } unhook{pump, running};
 
-    // The proxy applies to the http scheme only.
-    std::string proxy;
-    if (args.proxy && !args.proxy->empty() && !target->secure)
-        proxy = "http://" + *args.proxy;
-    transfer.configure(curlUrl(*target), kPageLimits, proxy);
-    CURL *easy = transfer.easy();
-    transfer.setHeaderLines(headerLines(args.headers));
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, args.noRedirect ? 0L : 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
+    const std::size_t most = static_cast<std::size_t>(std::max(1, parallel));
+    std::size_t next = 0;
+    for (;;) {
+        if (detail::abortRequested() || (stop && stop()))
+            return;
+        // Start pages up to the limit; one that cannot even be sent has failed at once.
+        while (running.size() < most && next < addresses.size()) {
+            auto page = std::make_unique<Running>();
+            page->index = next++;
+            page->args.address = addresses[page->index];
+            page->page = std::make_unique<PageTransfer>(page->args);
+            if (!page->page->prepare()) {
+                if (!onPage(page->index, std::string()))
+                    return;
+                continue;
+            }
+            if (!pump.add(page->page->transfer())) {
+                if (!onPage(page->index, page->page->finish()))
+                    return;
+                continue;
+            }
+            running.push_back(std::move(page));
+        }
+        if (running.empty())
+            return;
 
-    std::string body;
-    if (args.method == 0) {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    } else {
-        if (args.postBytes.empty())
-            args.postBytes = args.postText;
-        body = args.postBytes;
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
-        if (args.method != 1)
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "GET");
+        pump.perform();
+        if (detail::abortRequested())
+            return; // what the abort ended is no answer
+        int waitMs = 100; // `stop` is asked at least this often
+        for (auto &r : running) {
+            detail::Transfer &transfer = r->page->transfer();
+            if (!transfer.finished() && transfer.silentTooLong(waitMs))
+                transfer.finish(CURLE_OPERATION_TIMEDOUT);
+        }
+        bool goOn = true;
+        for (auto it = running.begin(); it != running.end() && goOn;) {
+            detail::Transfer &transfer = (*it)->page->transfer();
+            if (!transfer.finished()) {
+                ++it;
+                continue;
+            }
+            pump.remove(transfer);
+            std::unique_ptr<Running> done = std::move(*it);
+            it = running.erase(it);
+            goOn = onPage(done->index, done->page->finish());
+        }
+        if (!goOn)
+            return;
+        // A place that came free is filled at once; otherwise wait for the network.
+        if (running.size() == most || next == addresses.size())
+            pump.wait(waitMs);
     }
-
-    std::string response;
-    transfer.onBody([&response](std::string_view piece) {
-        response.append(piece);
-        return true;
-    });
-
-    transfer.drive();
-    const bool completed = transfer.result() == CURLE_OK;
-
-    // A header block that could not be read, or is too long to keep, reads as 5,000 blanks.
-    if (completed && transfer.headerBlock().size() < kRawHeaderLimit)
-        args.rawHeaders = transfer.headerBlock();
-    else
-        args.rawHeaders.assign(kRawHeaderLimit, ' ');
-    scanHeaderLines(args.rawHeaders, args.returnedHeaders, args.returnedCookies);
-    mergeCookies(args.cookies, args.returnedCookies);
-
-    // A body cut short by a failed transfer is no body.
-    if (!completed)
-        return {};
-    return response;
 }
 
 std::string httpRequest(std::string_view address) {

@@ -2,15 +2,18 @@
 // The one page request of the program: a single HTTP or HTTPS request with headers composed by the
 // program itself, cookies kept in the caller's own texts, and the body handed back as bytes.
 //
-// Each call is complete in itself (its own libcurl handle, nothing kept between calls) and blocks
-// until the whole body has been read or a limit below ends it. Calls may run on any thread at the
-// same time.
+// Each call sends one request of its own and blocks until the whole body has been read or a limit
+// below ends it. Calls may run on any thread at the same time. What one call leaves for the next
+// is only a kept connection (and a name lookup and TLS session) to the same place, never a cookie
+// or a header: the request on the wire is the same either way.
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace net {
 
@@ -42,6 +45,15 @@ std::string httpRequestText(std::string_view address);
 // The body decoded from UTF-8 into GBK (characters GBK cannot hold become "?"), up to its first NUL.
 std::string httpRequestUtf8(RequestArgs &args);
 std::string httpRequestUtf8(std::string_view address);
+
+// Fetches every address as httpRequest(address) would, each with the same request on the wire, up
+// to `parallel` at a time over connections kept between them. onPage(index, body) runs on the
+// calling thread as each page ends, in the order they end (empty bytes when one failed); it
+// answers false to stop the rest. `stop` (asked at least every 100 ms) answering true, or
+// abortAllTransfers(), stops them too. Pages still running at a stop are dropped unread.
+using PageSink = std::function<bool(std::size_t index, std::string body)>;
+void httpRequestMany(const std::vector<std::string> &addresses, int parallel, const PageSink &onPage,
+                     const std::function<bool()> &stop = {});
 
 // The agent a request names when its headers carry no User-Agent line.
 inline constexpr std::string_view kDefaultAgent =

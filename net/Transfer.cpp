@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <set>
 
@@ -19,11 +20,27 @@ std::set<CURLM *> activeMultis;
 std::mutex settingsMutex;
 std::optional<Timeouts> timeoutOverride;
 std::string certificateAuthority;
+std::atomic<bool> reuseConnections{true};
+
+// The pool of kept connections; none once transfers were aborted, until the next one after
+// resumeTransfers() makes a new one. Never destroyed with the process's statics: by then the TLS
+// library may have cleaned up after itself, and the system closes what is left.
+std::mutex connectionsMutex;
+std::shared_ptr<detail::Connections> &connections() {
+    static auto *kept = new std::shared_ptr<detail::Connections>;
+    return *kept;
+}
 
 } // namespace
 
 void abortAllTransfers() {
     aborted.store(true);
+    {
+        // The pool goes when the last transfer that uses it has ended (here, when none runs).
+        std::shared_ptr<detail::Connections> pool;
+        std::lock_guard lock(connectionsMutex);
+        pool.swap(connections());
+    }
     std::lock_guard lock(activeMutex);
     for (CURLM *multi : activeMultis)
         curl_multi_wakeup(multi);
@@ -42,6 +59,8 @@ void setCertificateAuthority(std::string pem) {
 }
 
 void resumeTransfers() { aborted.store(false); }
+
+void setConnectionReuse(bool reuse) { reuseConnections.store(reuse); }
 
 } // namespace testing
 
@@ -67,6 +86,172 @@ std::string routeEntry(const Route &route) {
 
 bool abortRequested() { return aborted.load(); }
 
+// The share (name lookups and TLS sessions) and the idle multi handles with their connections.
+// libcurl's own shared connection cache is not safe across threads; a multi handle is, as long as
+// one thread at a time drives it, so kept connections live in multi handles that a pump takes out
+// of the pool for the time it runs.
+class Connections {
+public:
+    Connections() {
+        share_ = curl_share_init();
+        if (!share_)
+            return;
+        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &Connections::lock);
+        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &Connections::unlock);
+        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+    // Runs once every transfer that used the share has ended (each holds the pool), so no handle
+    // is attached to it any more.
+    ~Connections() {
+        for (auto &[origin, multi] : idle_)
+            curl_multi_cleanup(multi);
+        if (share_)
+            curl_share_cleanup(share_);
+    }
+    Connections(const Connections &) = delete;
+    Connections &operator=(const Connections &) = delete;
+
+    CURLSH *share() const { return share_; }
+
+    // The idle multi handle that last served `origin`, or a new one.
+    CURLM *take(const std::string &origin) {
+        {
+            std::lock_guard lock(poolMutex_);
+            for (auto it = idle_.rbegin(); it != idle_.rend(); ++it) {
+                if (it->first == origin) {
+                    CURLM *multi = it->second;
+                    idle_.erase(std::next(it).base());
+                    return multi;
+                }
+            }
+        }
+        CURLM *multi = curl_multi_init();
+        if (multi)
+            curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, static_cast<long>(kConnectionsPerMulti));
+        return multi;
+    }
+
+    // Keeps a multi handle (no transfer attached) with its connections for the next request to
+    // `origin`; the least recently used beyond the pool's size are closed.
+    void giveBack(const std::string &origin, CURLM *multi) {
+        std::vector<CURLM *> closing;
+        {
+            std::lock_guard lock(poolMutex_);
+            idle_.emplace_back(origin, multi);
+            const auto sameOrigin = [&origin](const auto &entry) { return entry.first == origin; };
+            if (std::count_if(idle_.begin(), idle_.end(), sameOrigin) > kIdlePerOrigin) {
+                const auto oldest = std::find_if(idle_.begin(), idle_.end(), sameOrigin);
+                closing.push_back(oldest->second);
+                idle_.erase(oldest);
+            }
+            while (idle_.size() > kIdleMultis) {
+                closing.push_back(idle_.front().second);
+                idle_.pop_front();
+            }
+        }
+        for (CURLM *old : closing)
+            curl_multi_cleanup(old);
+    }
+
+private:
+    static constexpr std::size_t kIdleMultis = 16;
+    static constexpr long kIdlePerOrigin = 4;
+    static constexpr std::size_t kConnectionsPerMulti = 8;
+
+    static void lock(CURL *, curl_lock_data data, curl_lock_access, void *self) {
+        static_cast<Connections *>(self)->locks_[static_cast<size_t>(data)].lock();
+    }
+    static void unlock(CURL *, curl_lock_data data, void *self) {
+        static_cast<Connections *>(self)->locks_[static_cast<size_t>(data)].unlock();
+    }
+
+    CURLSH *share_ = nullptr;
+    std::mutex locks_[CURL_LOCK_DATA_LAST];
+    std::mutex poolMutex_;
+    std::deque<std::pair<std::string, CURLM *>> idle_; // oldest first
+};
+
+namespace {
+
+// The pool page requests use now; none while transfers are aborted or reuse is switched off.
+std::shared_ptr<Connections> currentConnections() {
+    if (!reuseConnections.load() || aborted.load())
+        return nullptr;
+    std::lock_guard lock(connectionsMutex);
+    std::shared_ptr<Connections> &pool = connections();
+    if (!pool) {
+        pool = std::make_shared<Connections>();
+        if (!pool->share())
+            pool.reset();
+    }
+    return pool;
+}
+
+} // namespace
+
+Pump::Pump(Reuse reuse, std::string origin) : origin_(std::move(origin)) {
+    ensureCurl();
+    if (reuse == Reuse::Pooled)
+        connections_ = currentConnections();
+    multi_ = connections_ ? connections_->take(origin_) : curl_multi_init();
+    if (multi_) {
+        std::lock_guard lock(activeMutex);
+        activeMultis.insert(multi_);
+    }
+}
+
+Pump::~Pump() {
+    for (Transfer *transfer : transfers_)
+        curl_multi_remove_handle(multi_, transfer->easy());
+    if (!multi_)
+        return;
+    {
+        std::lock_guard lock(activeMutex);
+        activeMultis.erase(multi_);
+    }
+    // After an abort the connections go with the multi handle: nothing is kept for later.
+    if (connections_ && !aborted.load())
+        connections_->giveBack(origin_, multi_);
+    else
+        curl_multi_cleanup(multi_);
+}
+
+bool Pump::add(Transfer &transfer) {
+    if (!multi_ || curl_multi_add_handle(multi_, transfer.easy()) != CURLM_OK) {
+        transfer.finish(CURLE_FAILED_INIT);
+        return false;
+    }
+    transfers_.push_back(&transfer);
+    transfer.startSilenceWatch();
+    return true;
+}
+
+void Pump::remove(Transfer &transfer) {
+    const auto it = std::find(transfers_.begin(), transfers_.end(), &transfer);
+    if (it == transfers_.end())
+        return;
+    curl_multi_remove_handle(multi_, transfer.easy());
+    transfers_.erase(it);
+}
+
+void Pump::perform() {
+    int running = 0;
+    curl_multi_perform(multi_, &running);
+    int queued = 0;
+    while (CURLMsg *message = curl_multi_info_read(multi_, &queued)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        for (Transfer *transfer : transfers_) {
+            if (transfer->easy() == message->easy_handle)
+                transfer->finish(message->data.result);
+        }
+    }
+}
+
+void Pump::wait(int ms) { curl_multi_poll(multi_, nullptr, 0, ms, nullptr); }
+
 // libcurl reports the byte counts often while bytes move: each change counts as activity.
 int Transfer::onProgress(void *self, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
     auto *transfer = static_cast<Transfer *>(self);
@@ -77,29 +262,30 @@ int Transfer::onProgress(void *self, curl_off_t, curl_off_t downloaded, curl_off
     return aborted.load() ? 1 : 0;
 }
 
-Transfer::Transfer() {
+Transfer::Transfer(Reuse reuse) : reuse_(reuse) {
     ensureCurl();
+    if (reuse_ == Reuse::Pooled)
+        connections_ = currentConnections();
+    if (!connections_)
+        reuse_ = Reuse::Fresh;
     easy_ = curl_easy_init();
-    multi_ = curl_multi_init();
-    if (multi_) {
-        std::lock_guard lock(activeMutex);
-        activeMultis.insert(multi_);
-    }
+    if (easy_ && connections_)
+        curl_easy_setopt(easy_, CURLOPT_SHARE, connections_->share());
 }
 
 Transfer::~Transfer() {
-    if (multi_) {
-        std::lock_guard lock(activeMutex);
-        activeMultis.erase(multi_);
-    }
-    if (added_)
-        curl_multi_remove_handle(multi_, easy_);
+    pump_.reset();
     if (easy_)
         curl_easy_cleanup(easy_);
-    if (multi_)
-        curl_multi_cleanup(multi_);
     curl_slist_free_all(connectTo_);
     curl_slist_free_all(headers_);
+}
+
+void Transfer::finish(CURLcode result) {
+    if (finished_)
+        return;
+    finished_ = true;
+    result_ = result;
 }
 
 // The one collector of response header blocks.
@@ -129,6 +315,8 @@ size_t Transfer::onBodyBytes(char *data, size_t size, size_t count, void *self) 
 }
 
 void Transfer::configure(const std::string &url, const Limits &limits, const std::string &proxy) {
+    const size_t hostStart = url.find("//");
+    origin_ = url.substr(0, url.find('/', hostStart == std::string::npos ? 0 : hostStart + 2));
     curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -201,63 +389,58 @@ void Transfer::setHeaderLines(const std::vector<std::string> &lines) {
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
 }
 
+void Transfer::startSilenceWatch() { lastActivity_ = std::chrono::steady_clock::now(); }
+
+bool Transfer::silentTooLong(int &waitMs) {
+    using Clock = std::chrono::steady_clock;
+    if (idle_.count() <= 0)
+        return false;
+    // The connect time-out covers the time until the connection stands (a kept one stands at
+    // once); from then on the silence watch does.
+    if (!connected_) {
+        curl_off_t connectTime = 0, pretransferTime = 0;
+        curl_easy_getinfo(easy_, CURLINFO_CONNECT_TIME_T, &connectTime);
+        curl_easy_getinfo(easy_, CURLINFO_PRETRANSFER_TIME_T, &pretransferTime);
+        if (connectTime > 0 || pretransferTime > 0) {
+            connected_ = true;
+            lastActivity_ = Clock::now();
+        }
+    }
+    if (!connected_)
+        return false;
+    const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastActivity_);
+    if (silent >= idle_)
+        return true;
+    waitMs = static_cast<int>(std::min<long long>(waitMs, (idle_ - silent).count() + 1));
+    return false;
+}
+
 bool Transfer::drive(const std::function<bool()> &pauseWhen) {
     if (finished_)
         return true;
-    if (!added_) {
-        if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
-            finished_ = true;
-            result_ = CURLE_FAILED_INIT;
+    if (!pump_) {
+        pump_ = std::make_unique<Pump>(reuse_, origin_);
+        if (!pump_->add(*this))
             return true;
-        }
-        added_ = true;
     }
-    using Clock = std::chrono::steady_clock;
     // Time spent outside drive() (between a download's send and its body) is no silence.
-    lastActivity_ = Clock::now();
+    startSilenceWatch();
     for (;;) {
         if (aborted.load()) {
-            finished_ = true;
-            result_ = CURLE_ABORTED_BY_CALLBACK;
+            finish(CURLE_ABORTED_BY_CALLBACK);
             return true;
         }
-        int running = 0;
-        curl_multi_perform(multi_, &running);
-        int queued = 0;
-        while (CURLMsg *message = curl_multi_info_read(multi_, &queued)) {
-            if (message->msg == CURLMSG_DONE && message->easy_handle == easy_) {
-                finished_ = true;
-                result_ = message->data.result;
-            }
-        }
+        pump_->perform();
         if (finished_)
             return true;
         if (pauseWhen && pauseWhen())
             return false;
-
-        // The connect time-out covers the time until the connection stands; from then on the
-        // silence watch does.
         int waitMs = 1000;
-        if (idle_.count() > 0) {
-            if (!connected_) {
-                curl_off_t connectTime = 0;
-                curl_easy_getinfo(easy_, CURLINFO_CONNECT_TIME_T, &connectTime);
-                if (connectTime > 0) {
-                    connected_ = true;
-                    lastActivity_ = Clock::now();
-                }
-            }
-            if (connected_) {
-                const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastActivity_);
-                if (silent >= idle_) {
-                    finished_ = true;
-                    result_ = CURLE_OPERATION_TIMEDOUT;
-                    return true;
-                }
-                waitMs = static_cast<int>(std::min<long long>(waitMs, (idle_ - silent).count() + 1));
-            }
+        if (silentTooLong(waitMs)) {
+            finish(CURLE_OPERATION_TIMEDOUT);
+            return true;
         }
-        curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
+        pump_->wait(waitMs);
     }
 }
 

@@ -9,8 +9,69 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 namespace ui {
+namespace {
+
+// Sprite sheets fetched at the same time: enough to keep the wait for answers short, few enough
+// for the image host.
+constexpr int kSheetsAtOnce = 4;
+
+// Cuts the sheets of one load as they arrive, each on a worker of its own, so that every core cuts
+// while the network brings the next ones.
+class SheetCutter {
+public:
+    explicit SheetCutter(int frames) : sheets_(frames), sheetsWanted_(sheets_.sheetsWanted()) {}
+    // The workers use this object until their cut is handed over.
+    ~SheetCutter() { waitForCuts(); }
+    SheetCutter(const SheetCutter &) = delete;
+    SheetCutter &operator=(const SheetCutter &) = delete;
+
+    int sheetsWanted() const { return sheetsWanted_; }
+
+    // Starts cutting sheet `sheet` unless its frames can no longer be shown; answers whether the
+    // outcome of the load is still open.
+    bool add(int sheet, std::string bytes) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!sheets_.wanted(sheet))
+                return !sheets_.decided();
+            ++cutting_;
+        }
+        core::startWorker([this, sheet, bytes = std::move(bytes), frames = sheets_.frames()] {
+            imaging::PreviewSheets::SheetFrames cut = imaging::PreviewSheets::cutSheet(bytes, sheet, frames);
+            std::lock_guard lock(mutex_);
+            sheets_.put(sheet, std::move(cut));
+            --cutting_;
+            cutDone_.notify_all();
+        });
+        std::lock_guard lock(mutex_);
+        return !sheets_.decided();
+    }
+
+    // Once every cut started has ended.
+    imaging::PreviewTiles take() {
+        waitForCuts();
+        std::lock_guard lock(mutex_);
+        return sheets_.take();
+    }
+
+private:
+    void waitForCuts() {
+        std::unique_lock lock(mutex_);
+        cutDone_.wait(lock, [this] { return cutting_ == 0; });
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cutDone_;
+    int cutting_ = 0;
+    imaging::PreviewSheets sheets_;
+    const int sheetsWanted_;
+};
+
+} // namespace
 
 SlidePreview::SlidePreview(const SlidePreviewControls &controls, core::ProgramState &state, QObject *parent)
     : QObject(parent), c_(controls), state_(state) {
@@ -64,11 +125,17 @@ void SlidePreview::load(const QPointer<SlidePreview> &self, const std::string &p
             self->c_.bar->setRange(0, frames);
     });
 
-    imaging::PreviewTiles cut = imaging::cutPreviewSheets(frames, [&](int sheet) {
-        if (core::shuttingDown())
-            return std::string();
-        return net::httpRequest(std::string(net::kPptvImageAddress) + imaging::spriteSheetPath(info.spriteId, sheet));
-    });
+    // The sheets come a few at a time over kept connections, each cut as it arrives. Once the
+    // outcome is known (every sheet in, or one failed with all before it in) the rest are dropped.
+    SheetCutter sheets(frames);
+    std::vector<std::string> addresses;
+    for (int n = 0; n < sheets.sheetsWanted(); ++n)
+        addresses.push_back(std::string(net::kPptvImageAddress) + imaging::spriteSheetPath(info.spriteId, n));
+    net::httpRequestMany(
+        addresses, kSheetsAtOnce,
+        [&sheets](std::size_t n, std::string bytes) { return sheets.add(static_cast<int>(n), std::move(bytes)); },
+        [] { return core::shuttingDown(); });
+    imaging::PreviewTiles cut = sheets.take();
     const bool success = frames > 0 && cut.tiles.size() == static_cast<size_t>(frames);
     auto tiles = std::make_shared<const std::vector<std::string>>(std::move(cut.tiles));
 

@@ -47,6 +47,9 @@ struct Server {
                                               return sink.write(body->data() + offset, std::min<size_t>(length, 1 << 20));
                                           });
         });
+        // As web servers do on connections kept between requests (Nagle's algorithm would hold
+        // the body behind the head until the client's delayed acknowledgement, 40 ms).
+        http.set_tcp_nodelay(true);
         port = http.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { http.listen_after_bind(); });
         while (!http.is_running())

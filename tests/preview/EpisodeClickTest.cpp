@@ -21,7 +21,7 @@ protected:
     static std::string noPreview() { return app::pictureBytes("no_preview.jpg"); }
 };
 
-TEST_F(EpisodeClickTest, JapaneseClickShowsNoPreviewAndFetchesNothing) {
+TEST_P(EpisodeClickTest, JapaneseClickShowsNoPreviewAndFetchesNothing) {
     clickRow(window->tvList, 4);
     const catalog::Catalog &t = catalog::tables();
     EXPECT_TRUE(window->detailBanner->isHidden());
@@ -49,7 +49,7 @@ TEST_F(EpisodeClickTest, JapaneseClickShowsNoPreviewAndFetchesNothing) {
     EXPECT_EQ(ui::caption(window->episodeHeading), text::gbk("名侦探岚影  第1集"));
 }
 
-TEST_F(EpisodeClickTest, MandarinClickFetchesTheThumbnailOnceAndShowsIt) {
+TEST_P(EpisodeClickTest, MandarinClickFetchesTheThumbnailOnceAndShowsIt) {
     chooseAudio(1);
     clickRow(window->tvList, 11);
     ASSERT_TRUE(waitForPreview());
@@ -68,7 +68,7 @@ TEST_F(EpisodeClickTest, MandarinClickFetchesTheThumbnailOnceAndShowsIt) {
     EXPECT_FALSE(window->thumbnail->picture().isNull());
 }
 
-TEST_F(EpisodeClickTest, ThreeQuickClicksEndWithTheThirdEpisode) {
+TEST_P(EpisodeClickTest, ThreeQuickClicksEndWithTheThirdEpisode) {
     chooseAudio(1);
     servicesim::Scenario scenario;
     scenario.durations = {{mandarin(TableId::MandarinPptvIds, 1), 1440},
@@ -91,7 +91,7 @@ TEST_F(EpisodeClickTest, ThreeQuickClicksEndWithTheThirdEpisode) {
     EXPECT_EQ(pages.back().path, "/show/" + mandarin(TableId::MandarinPptvIds, 3) + ".html");
 }
 
-TEST_F(EpisodeClickTest, BurstOfTenClicksFetchesTheLastRowOnce) {
+TEST_P(EpisodeClickTest, BurstOfTenClicksFetchesTheLastRowOnce) {
     chooseAudio(1);
     for (int row = 0; row < 10; ++row)
         clickRow(window->tvList, row);
@@ -121,7 +121,7 @@ TEST_F(EpisodeClickTest, BurstOfTenClicksFetchesTheLastRowOnce) {
     EXPECT_TRUE(window->slidePreview()->ready());
 }
 
-TEST_F(EpisodeClickTest, EmptyThumbnailAnswerShowsNoPreview) {
+TEST_P(EpisodeClickTest, EmptyThumbnailAnswerShowsNoPreview) {
     chooseAudio(1);
     for (std::string_view host : net::kIqiyiPictureHosts)
         sim().setFault(host, servicesim::Fault::EmptyBody);
@@ -132,7 +132,7 @@ TEST_F(EpisodeClickTest, EmptyThumbnailAnswerShowsNoPreview) {
     EXPECT_EQ(thumbnailShown(), noPreview());
 }
 
-TEST_F(EpisodeClickTest, NameWrapsFromThirtyOneBytes) {
+TEST_P(EpisodeClickTest, NameWrapsFromThirtyOneBytes) {
     // Rows with names of 30 and 31 GBK bytes, clicked like any other row.
     auto *list = window->tvList;
     const std::string thirty(30, 'a'), thirtyOne(31, 'b');
@@ -146,7 +146,7 @@ TEST_F(EpisodeClickTest, NameWrapsFromThirtyOneBytes) {
     EXPECT_EQ(ui::caption(window->episodeTitle), thirtyOne);
 }
 
-TEST_F(EpisodeClickTest, TitlesThatLookLikeMarkupShowAsText) {
+TEST_P(EpisodeClickTest, TitlesThatLookLikeMarkupShowAsText) {
     auto *list = window->tvList;
     const std::string markup = "<img src=\"file:///etc/hostname\"><b>x</b>&amp;";
     const int row = list->episodes()->insertRow({"903", markup, "s", {}, {}, {}, {}});
@@ -158,6 +158,8 @@ TEST_F(EpisodeClickTest, TitlesThatLookLikeMarkupShowAsText) {
     shown.setHtml(list->model()->index(row, 2).data(Qt::ToolTipRole).toString());
     EXPECT_EQ(shown.toPlainText().toStdString(), markup);
 }
+
+INSTANTIATE_TEST_SUITE_P(Network, EpisodeClickTest, networks(), networkName);
 
 } // namespace
 } // namespace previewtest

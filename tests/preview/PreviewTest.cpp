@@ -4,6 +4,7 @@
 #include "catalog/Catalog.h"
 #include "net/Services.h"
 
+#include <QCursor>
 #include <QTest>
 
 #include <algorithm>
@@ -17,6 +18,16 @@ namespace {
 } // namespace
 
 servicesim::Simulator &simulator() { return servicesim::sharedSimulator(); }
+
+std::string networkName(const ::testing::TestParamInfo<std::chrono::milliseconds> &info) {
+    return info.param.count() == 0 ? "Loopback" : "Latency" + std::to_string(info.param.count()) + "ms";
+}
+
+void PreviewTest::SetUp() {
+    SimulatedMainWindowTest::SetUp();
+    // The window's start-up requests are done by now; what the test does goes over the network.
+    sim().setLatency(GetParam());
+}
 
 void PreviewTest::chooseAudio(int index) {
     window->audioChoice->setCurrentIndex(index);
@@ -53,6 +64,11 @@ std::string PreviewTest::mandarin(catalog::TableId table, int n) { return catalo
 void PreviewTest::moveMouseTo(int clientX, int clientY) {
     QWidget *client = window->centralWidget();
     const QPoint inWindow = client->mapTo(window.get(), QPoint(clientX, clientY));
+    // Qt drops a move to where the cursor already is, as a test run before may have left it.
+    if (QCursor::pos() == window->mapToGlobal(inWindow)) {
+        QTest::mouseMove(window.get(), inWindow - QPoint(1, 0));
+        QCoreApplication::processEvents();
+    }
     QTest::mouseMove(window.get(), inWindow);
     QCoreApplication::processEvents();
 }

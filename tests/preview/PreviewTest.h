@@ -6,6 +6,7 @@
 #include "Simulator.h"
 #include "catalog/Catalog.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,11 @@ namespace previewtest {
 
 servicesim::Simulator &simulator();
 
-class PreviewTest : public SimulatedMainWindowTest {
+// Each preview test runs over loopback as it is and over a network with the round-trip time of a
+// distant service (the simulator waits it before each answer and for each new connection).
+class PreviewTest : public SimulatedMainWindowTest, public ::testing::WithParamInterface<std::chrono::milliseconds> {
 protected:
+    void SetUp() override;
 
     void chooseAudio(int index);
     // A left click on the row (0-based) of the list, as the mouse does it.
@@ -31,5 +35,12 @@ protected:
     int barMiddleY() const;
     bool waitForPreview();
 };
+
+// The networks every preview test runs on, and their names in the test list.
+inline auto networks() {
+    using namespace std::chrono_literals;
+    return ::testing::Values(0ms, 40ms);
+}
+std::string networkName(const ::testing::TestParamInfo<std::chrono::milliseconds> &info);
 
 } // namespace previewtest

@@ -5,6 +5,7 @@
 #include "Pictures.h"
 #include "catalog/Catalog.h"
 #include "imaging/PreviewFrames.h"
+#include "net/HttpRequest.h"
 #include "net/Services.h"
 #include "text/Gbk.h"
 #include "ui/Controls.h"
@@ -76,9 +77,12 @@ protected:
     }
 };
 
-TEST_F(SlidePreviewTest, DurationOf1440Gives239FramesFromThreeSheets) {
+TEST_P(SlidePreviewTest, DurationOf1440Gives239FramesFromThreeSheets) {
     previewEpisode(7);
-    EXPECT_EQ(sheetPaths(), (std::vector<std::string>{sheetPath(7, 0), sheetPath(7, 1), sheetPath(7, 2)}));
+    // Fetched together, they arrive in any order.
+    std::vector<std::string> sheets = sheetPaths();
+    std::sort(sheets.begin(), sheets.end());
+    EXPECT_EQ(sheets, (std::vector<std::string>{sheetPath(7, 0), sheetPath(7, 1), sheetPath(7, 2)}));
     EXPECT_EQ(sim().requestsTo(net::kPptvPageHost).size(), 1u);
     EXPECT_EQ(window->previewBar->maximum(), 239);
     EXPECT_TRUE(window->previewBar->isEnabled());
@@ -95,19 +99,20 @@ TEST_F(SlidePreviewTest, DurationOf1440Gives239FramesFromThreeSheets) {
     EXPECT_TRUE(boxHidden());
 }
 
-TEST_F(SlidePreviewTest, FailedLoadsEndDisabledAtPositionOne) {
+TEST_P(SlidePreviewTest, FailedLoadsEndDisabledAtPositionOne) {
     struct Case {
         const char *what;
         int duration;       // -1: no duration field
         std::set<int> missingSheets;
         int maximum;        // the bar's maximum afterwards
-        size_t sheetsAsked;
+        int sheetsNeeded;   // sheets 0 to this one less are asked for: up to the one that ends the load
+        int sheetsAtMost;   // sheets after that one may be on their way when it fails
     };
     const Case cases[] = {
-        {"no duration field", -1, {}, 1000, 0},
-        {"sheet 1 missing", 1440, {1}, 239, 2},
-        {"too short", 11, {}, 1000, 0},
-        {"more than ten sheets", 6012, {}, 1001, 10},
+        {"no duration field", -1, {}, 1000, 0, 0},
+        {"sheet 1 missing", 1440, {1}, 239, 2, 3},
+        {"too short", 11, {}, 1000, 0, 0},
+        {"more than ten sheets", 6012, {}, 1001, 10, 10},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -123,11 +128,68 @@ TEST_F(SlidePreviewTest, FailedLoadsEndDisabledAtPositionOne) {
         EXPECT_EQ(window->previewBar->value(), 1);
         EXPECT_EQ(window->previewBar->maximum(), c.maximum);
         EXPECT_FALSE(window->slidePreview()->ready());
-        EXPECT_EQ(sheetPaths().size(), c.sheetsAsked);
+        const std::vector<std::string> asked = sheetPaths();
+        const std::set<std::string> distinct(asked.begin(), asked.end());
+        EXPECT_EQ(distinct.size(), asked.size()) << "a sheet was fetched twice";
+        std::set<std::string> allowed;
+        for (int n = 0; n < c.sheetsAtMost; ++n)
+            allowed.insert(sheetPath(3, n));
+        for (int n = 0; n < c.sheetsNeeded; ++n)
+            EXPECT_EQ(distinct.count(sheetPath(3, n)), 1u) << n;
+        for (const std::string &path : asked)
+            EXPECT_EQ(allowed.count(path), 1u) << path;
     }
 }
 
-TEST_F(SlidePreviewTest, ASuccessAfterAFailureIsReadyAgain) {
+TEST_P(SlidePreviewTest, FramesAreThoseOfTheSheetsTakenOneAfterAnother) {
+    // The loader fetches several sheets at once and cuts each as it comes; what it shows must be
+    // what taking the sheets one after another in order gives, a failed sheet in the middle
+    // included: the frames before it only, and the load failed.
+    struct Case {
+        const char *what;
+        int duration;
+        std::set<int> missingSheets;
+    };
+    const Case cases[] = {
+        {"all there", 3725, {}},               // 619 frames from 7 sheets
+        {"sheet 3 of 7 missing", 3725, {3}},
+        {"first sheet missing", 1440, {0}},
+        {"last sheet missing", 1440, {2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        servicesim::Scenario scenario;
+        scenario.durations[mandarin(TableId::MandarinPptvIds, 5)] = c.duration;
+        scenario.missingSpriteSheets = c.missingSheets;
+        sim().setScenario(scenario);
+        previewEpisode(5);
+
+        const int frames = imaging::frameCount(c.duration);
+        imaging::PreviewSheets oneByOne(frames);
+        for (int n = 0; n < oneByOne.sheetsWanted() && !oneByOne.decided(); ++n)
+            oneByOne.add(n, net::httpRequest(std::string(net::kPptvImageAddress) + sheetPath(5, n)));
+        const imaging::PreviewTiles expected = oneByOne.take();
+        const bool success = expected.tiles.size() == static_cast<size_t>(frames);
+        EXPECT_EQ(success, c.missingSheets.empty());
+        // The frames of the sheets before the first missing one, and none after it.
+        const int firstMissing = c.missingSheets.empty() ? imaging::kMaxSheets : *c.missingSheets.begin();
+        EXPECT_EQ(expected.tiles.size(), static_cast<size_t>(std::min(frames, 100 * firstMissing)));
+
+        EXPECT_EQ(window->slidePreview()->ready(), success);
+        EXPECT_TRUE(*window->slidePreview()->tiles() == expected.tiles)
+            << window->slidePreview()->tiles()->size() << " frames against " << expected.tiles.size();
+        EXPECT_EQ(window->slidePreview()->tilesMaximum(), frames);
+        EXPECT_EQ(ui::caption(window->previewState), success ? imaging::timeText(c.duration) : text::gbk("加载失败"));
+        EXPECT_EQ(window->previewBar->isEnabled(), success);
+        if (!success)
+            EXPECT_EQ(window->previewBar->value(), 1);
+        else
+            EXPECT_EQ(window->previewPicture->geometry(),
+                      QRect(2, 2, static_cast<int>(expected.tileWidth), static_cast<int>(expected.tileHeight)));
+    }
+}
+
+TEST_P(SlidePreviewTest, ASuccessAfterAFailureIsReadyAgain) {
     setDuration(3, -1);
     previewEpisode(3);
     ASSERT_FALSE(window->slidePreview()->ready());
@@ -139,7 +201,7 @@ TEST_F(SlidePreviewTest, ASuccessAfterAFailureIsReadyAgain) {
     EXPECT_EQ(window->previewBar->maximum(), 619);
 }
 
-TEST_F(SlidePreviewTest, HoverShowsTheFrameDrawnForThePosition) {
+TEST_P(SlidePreviewTest, HoverShowsTheFrameDrawnForThePosition) {
     previewEpisode(7);
     ASSERT_TRUE(window->slidePreview()->ready());
     ASSERT_EQ(window->previewBar->geometry(), QRect(68, 445, 261, 13));
@@ -189,7 +251,7 @@ TEST_F(SlidePreviewTest, HoverShowsTheFrameDrawnForThePosition) {
     EXPECT_TRUE(boxHidden());
 }
 
-TEST_F(SlidePreviewTest, MovingOntoThePictureHidesTheBox) {
+TEST_P(SlidePreviewTest, MovingOntoThePictureHidesTheBox) {
     previewEpisode(7);
     moveMouseTo(198, barMiddleY());
     ASSERT_TRUE(boxShown());
@@ -200,12 +262,14 @@ TEST_F(SlidePreviewTest, MovingOntoThePictureHidesTheBox) {
     EXPECT_TRUE(boxHidden());
 }
 
-TEST_F(SlidePreviewTest, DisabledBarIsNotHovered) {
+TEST_P(SlidePreviewTest, DisabledBarIsNotHovered) {
     moveMouseTo(198, barMiddleY());
     EXPECT_FALSE(state->hoverCapture);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     EXPECT_TRUE(boxHidden());
 }
+
+INSTANTIATE_TEST_SUITE_P(Network, SlidePreviewTest, networks(), networkName);
 
 } // namespace
 } // namespace previewtest

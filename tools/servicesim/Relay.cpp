@@ -35,6 +35,8 @@ void setNoDelay(int fd) {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
+} // namespace
+
 // One client connection (plain or TLS), with waits that end when the relay stops.
 class Peer {
 public:
@@ -70,9 +72,10 @@ public:
         }
     }
 
-    // Bytes read, 0 at the end of the stream, -1 on error or stop.
-    long readSome(char *buffer, size_t size) {
-        if (!waitReadable(-1))
+    // Bytes read, 0 at the end of the stream, -1 on error, stop or when `timeoutMs` (-1: none)
+    // passes without a byte.
+    long readSome(char *buffer, size_t size, int timeoutMs = -1) {
+        if (!waitReadable(timeoutMs))
             return -1;
         if (ssl_) {
             const int n = SSL_read(ssl_, buffer, static_cast<int>(size));
@@ -132,8 +135,14 @@ public:
 
     // Waits `ms` milliseconds unless the relay stops first (then false).
     bool pause(int ms) {
+        if (ms <= 0)
+            return true;
         pollfd fd{wakeFd_, POLLIN, 0};
         return ::poll(&fd, 1, ms) == 0;
+    }
+    bool pauseUntil(std::chrono::steady_clock::time_point until) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        return pause(static_cast<int>(left.count()));
     }
 
 private:
@@ -141,8 +150,6 @@ private:
     int wakeFd_;
     SSL *ssl_ = nullptr;
 };
-
-} // namespace
 
 bool isHeaderNamed(std::string_view line, std::string_view name) {
     const size_t colon = line.find(':');
@@ -158,8 +165,28 @@ std::string headerIn(const std::vector<std::string> &lines, std::string_view nam
     return {};
 }
 
-Relay::Relay(Recorder recorder, Planner planner, int upstreamPort, SSL_CTX *tls)
-    : recorder_(std::move(recorder)), planner_(std::move(planner)), upstreamPort_(upstreamPort), tls_(tls) {}
+void Link::setBandwidth(std::size_t bytesPerSecond) {
+    std::lock_guard lock(mutex_);
+    bytesPerSecond_ = bytesPerSecond;
+}
+
+std::size_t Link::bandwidth() const {
+    std::lock_guard lock(mutex_);
+    return bytesPerSecond_;
+}
+
+Link::Clock::time_point Link::book(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    const Clock::time_point now = Clock::now();
+    if (bytesPerSecond_ == 0)
+        return now;
+    freeAt_ = std::max(freeAt_, now) + std::chrono::microseconds(bytes * 1'000'000 / bytesPerSecond_);
+    return freeAt_;
+}
+
+Relay::Relay(Recorder recorder, Planner planner, int upstreamPort, SSL_CTX *tls, std::shared_ptr<Link> link)
+    : recorder_(std::move(recorder)), planner_(std::move(planner)), upstreamPort_(upstreamPort), tls_(tls),
+      link_(std::move(link)) {}
 
 Relay::~Relay() { stop(); }
 
@@ -242,28 +269,82 @@ void Relay::acceptLoop() {
     }
 }
 
+namespace {
+
+// Faults that leave the connection whole: after such an answer it can carry the next request.
+bool keepsConnection(Fault fault) {
+    return fault == Fault::None || fault == Fault::Status404 || fault == Fault::Status500 ||
+           fault == Fault::EmptyBody || fault == Fault::OversizedHeaders;
+}
+
+// The status code of an answer's status line ("HTTP/1.1 200 OK"); 0 when it has none.
+int statusOf(std::string_view statusLine) {
+    const size_t space = statusLine.find(' ');
+    return space == std::string_view::npos
+               ? 0
+               : static_cast<int>(text::decimalValue(statusLine.substr(space + 1, 3)).value_or(0));
+}
+
+// Where an answer ends when the connection is not closed after it: what its head says.
+struct Framing {
+    bool known = false;       // the head says where the body ends
+    bool chunked = false;
+    long long length = 0;     // with a Content-Length
+};
+
+Framing framingOf(const std::vector<std::string> &head, bool headRequest) {
+    Framing framing;
+    const int status = head.empty() ? 0 : statusOf(head.front());
+    if (headRequest || status / 100 == 1 || status == 204 || status == 304) {
+        framing.known = true;
+        return framing;
+    }
+    framing.chunked = text::asciiLower(headerIn(head, "transfer-encoding")).find("chunked") != std::string::npos;
+    const std::string length = headerIn(head, "content-length");
+    framing.length = text::decimalValue(length).value_or(-1);
+    framing.known = framing.chunked || framing.length >= 0;
+    return framing;
+}
+
+} // namespace
+
 void Relay::serve(int clientFd) {
     Peer client(clientFd, wakePipe_[0]);
-    if (tls_ && !client.startTls(tls_))
+    const int connection = link_->nextConnection();
+    // The connection's own handshake takes a round trip of the simulated network, and a TLS
+    // handshake one more before the first request can come.
+    const int latencyMs = static_cast<int>(link_->latency().count());
+    if (!client.pause(latencyMs))
         return;
+    if (tls_ && (!client.startTls(tls_) || !client.pause(latencyMs)))
+        return;
+    std::string in; // bytes read from the client and not yet relayed
+    for (bool first = true; serveRequest(client, in, connection, first); first = false) {
+    }
+}
 
-    // The request head, then its body.
-    std::string in;
+bool Relay::serveRequest(Peer &client, std::string &in, int connection, bool first) {
+    // The request head, then its body. A kept connection waits for its next request only so long.
     char buffer[16384];
     size_t headEnd;
     while ((headEnd = in.find("\r\n\r\n")) == std::string::npos) {
         if (in.size() > kMaxRequestHead)
-            return;
-        const long n = client.readSome(buffer, sizeof buffer);
-        if (n <= 0)
-            return;
+            return false;
+        const int waitMs = first || !in.empty() ? -1 : static_cast<int>(link_->keepAliveIdle().count());
+        const long n = client.readSome(buffer, sizeof buffer, waitMs);
+        if (n <= 0) {
+            if (!first && in.empty())
+                client.closeOrderly();
+            return false;
+        }
         in.append(buffer, static_cast<size_t>(n));
     }
     std::vector<std::string> lines = headerLines(std::string_view(in).substr(0, headEnd));
     if (lines.empty()) // no request line
-        return;
+        return false;
     RecordedRequest request;
     request.secure = tls_ != nullptr;
+    request.connection = connection;
     request.time = std::chrono::steady_clock::now();
     {
         const std::string &requestLine = lines.front();
@@ -288,42 +369,59 @@ void Relay::serve(int clientFd) {
     const long long contentLength = contentLengthOf(lines);
     if (contentLength > kMaxRequestBody) {
         client.reset();
-        return;
+        return false;
     }
-    auto bodyComplete = [&] {
-        if (chunked)
-            return in.find("0\r\n\r\n", bodyStart) != std::string::npos;
-        return static_cast<long long>(in.size() - bodyStart) >= contentLength;
+    // Where the request ends in `in`, once it is all there.
+    auto requestEnd = [&]() -> size_t {
+        if (chunked) {
+            const size_t last = in.find("0\r\n\r\n", bodyStart);
+            return last == std::string::npos ? std::string::npos : last + 5;
+        }
+        return in.size() - bodyStart >= static_cast<size_t>(contentLength) ? bodyStart + static_cast<size_t>(contentLength)
+                                                                          : std::string::npos;
     };
-    while (!bodyComplete()) {
+    while (requestEnd() == std::string::npos) {
         const long n = client.readSome(buffer, sizeof buffer);
         if (n <= 0)
-            return;
+            return false;
         in.append(buffer, static_cast<size_t>(n));
     }
-    request.body = in.substr(bodyStart, chunked ? std::string::npos : static_cast<size_t>(contentLength));
+    const size_t end = requestEnd();
+    request.body = in.substr(bodyStart, chunked ? end - bodyStart : static_cast<size_t>(contentLength));
+    const std::string relayed = in.substr(0, end);
+    in.erase(0, end);
 
     // A refused connection never got as far as a request.
     const ConnectionPlan plan = planner_(host, request.path);
     if (plan.fault == Fault::Refuse) {
         client.reset();
-        return;
+        return false;
     }
     const bool headOnly = request.method == "HEAD";
+    // The connection may carry another request after this answer unless either side ends it.
+    const bool mayKeep = keepsConnection(plan.fault) && plan.rawAnswer.empty() && request.version == "HTTP/1.1" &&
+                         text::asciiLower(request.header("connection")).find("close") == std::string::npos;
     recorder_(std::move(request));
     if (plan.fault == Fault::Stall) {
         client.holdUntilGone();
-        return;
+        return false;
     }
+    if (plan.fault == Fault::Hangup) {
+        client.closeOrderly();
+        return false;
+    }
+    // The request's way to the service and the answer's way back.
+    if (!client.pause(static_cast<int>(link_->latency().count())))
+        return false;
     if (!plan.rawAnswer.empty()) {
         // An answer to HEAD ends with its header block.
-        const size_t headEnd = plan.rawAnswer.find("\r\n\r\n");
-        const std::string_view answer = headOnly && headEnd != std::string::npos
-                                            ? std::string_view(plan.rawAnswer).substr(0, headEnd + 4)
+        const size_t answerHeadEnd = plan.rawAnswer.find("\r\n\r\n");
+        const std::string_view answer = headOnly && answerHeadEnd != std::string::npos
+                                            ? std::string_view(plan.rawAnswer).substr(0, answerHeadEnd + 4)
                                             : std::string_view(plan.rawAnswer);
         if (client.writeAll(answer))
             client.closeOrderly();
-        return;
+        return false;
     }
 
     const int upstreamFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -334,16 +432,22 @@ void Relay::serve(int clientFd) {
     Peer upstream(upstreamFd, wakePipe_[0]);
     if (::connect(upstreamFd, reinterpret_cast<sockaddr *>(&where), sizeof where) != 0) {
         client.reset();
-        return;
+        return false;
     }
     setNoDelay(upstreamFd);
-    if (!upstream.writeAll(in))
-        return;
+    if (!upstream.writeAll(relayed))
+        return false;
 
-    // The answer, passed on as it comes, up to where a fault cuts it.
+    // The answer, passed on as it comes, up to where a fault cuts it. The server closes its side
+    // after each answer and says so; when the connection to the client stays open, that line is
+    // left out of the head passed on.
     const bool cuts = plan.fault == Fault::Reset || plan.fault == Fault::StallMidBody || plan.fault == Fault::ShortBody;
     std::string head;
     bool headKnown = false;
+    bool keep = false;
+    Framing framing;
+    long long bodyForwarded = 0;
+    std::string tail; // the last bytes of a chunked body, to see that it ended
     size_t forwarded = 0;
     size_t bodyAt = std::string::npos; // where the answer's body begins
     size_t cutAt = std::string::npos;
@@ -351,43 +455,74 @@ void Relay::serve(int clientFd) {
         long n = upstream.readSome(buffer, sizeof buffer);
         if (n <= 0)
             break;
+        std::string_view piece(buffer, static_cast<size_t>(n));
+        std::string rewritten;
         if (!headKnown) {
-            head.append(buffer, static_cast<size_t>(n));
-            const size_t end = head.find("\r\n\r\n");
-            if (end != std::string::npos) {
-                headKnown = true;
-                bodyAt = end + 4;
-                const long long length = contentLengthOf(headerLines(std::string_view(head).substr(0, end)));
-                if (cuts)
-                    cutAt = end + 4 + static_cast<size_t>(length / 2);
+            head.append(piece);
+            const size_t headLength = head.find("\r\n\r\n");
+            if (headLength == std::string::npos)
+                continue; // the whole head first
+            headKnown = true;
+            bodyAt = headLength + 4;
+            std::vector<std::string> answerHead = headerLines(std::string_view(head).substr(0, headLength));
+            const long long length = contentLengthOf(answerHead);
+            if (cuts)
+                cutAt = bodyAt + static_cast<size_t>(length / 2);
+            framing = framingOf(answerHead, headOnly);
+            keep = mayKeep && framing.known;
+            if (keep) {
+                rewritten = answerHead.front();
+                for (size_t i = 1; i < answerHead.size(); ++i) {
+                    if (!isHeaderNamed(answerHead[i], "connection"))
+                        rewritten += "\r\n" + answerHead[i];
+                }
+                rewritten += "\r\n\r\n";
+                bodyAt = rewritten.size();
+                rewritten += head.substr(headLength + 4);
+                piece = rewritten;
+                n = static_cast<long>(rewritten.size());
+            } else {
+                piece = head;
+                n = static_cast<long>(head.size());
             }
         }
         bool cutNow = false;
         if (cutAt != std::string::npos && forwarded + static_cast<size_t>(n) >= cutAt) {
             n = static_cast<long>(cutAt - forwarded);
+            piece = piece.substr(0, static_cast<size_t>(n));
             cutNow = true;
         }
-        std::string_view piece(buffer, static_cast<size_t>(n));
+        // The body's bytes are the piece's last ones.
+        const size_t pieceEnd = forwarded + piece.size();
+        const size_t bodyPart = pieceEnd > bodyAt ? pieceEnd - std::max(forwarded, bodyAt) : 0;
+        bodyForwarded += static_cast<long long>(bodyPart);
+        tail.append(piece.substr(piece.size() - std::min<size_t>(bodyPart, 5)));
+        if (tail.size() > 5)
+            tail.erase(0, tail.size() - 5);
         size_t offset = forwarded; // of the piece in the answer
         while (!piece.empty()) {
-            // A throttled host gets its answer in tenths of a second's worth; a trickling one its
-            // header block at once and then its body a byte at a time.
-            size_t slice = plan.bytesPerSecond ? std::max<size_t>(1, plan.bytesPerSecond / 10) : piece.size();
-            int pauseMs = plan.bytesPerSecond
-                              ? static_cast<int>(std::min(slice, piece.size()) * 1000 / plan.bytesPerSecond)
-                              : 0;
+            // A throttled host gets its answer in tenths of a second's worth, a limited link in
+            // hundredths; a trickling host its header block at once and then its body a byte at a
+            // time.
+            const std::size_t bandwidth = link_->bandwidth();
+            size_t slice = piece.size();
+            if (plan.bytesPerSecond)
+                slice = std::min(slice, std::max<size_t>(1, plan.bytesPerSecond / 10));
+            if (bandwidth)
+                slice = std::min(slice, std::max<size_t>(1, bandwidth / 100));
+            int pauseMs = plan.bytesPerSecond ? static_cast<int>(slice * 1000 / plan.bytesPerSecond) : 0;
             if (plan.fault == Fault::Trickle) {
                 const bool inHead = bodyAt == std::string::npos || offset < bodyAt;
                 slice = inHead ? std::min(piece.size(), bodyAt - offset) : 1;
                 pauseMs = inHead ? 0 : static_cast<int>(kTricklePause.count());
             }
             const std::string_view part = piece.substr(0, slice);
-            if (!client.writeAll(part))
-                return;
+            if (!client.pauseUntil(link_->book(part.size())) || !client.writeAll(part))
+                return false;
             piece.remove_prefix(part.size());
             offset += part.size();
             if (pauseMs > 0 && !client.pause(pauseMs))
-                return;
+                return false;
         }
         forwarded += static_cast<size_t>(n);
         if (cutNow) {
@@ -398,10 +533,18 @@ void Relay::serve(int clientFd) {
             } else {
                 client.closeOrderly();
             }
-            return;
+            return false;
         }
     }
+    if (!headKnown && !head.empty() && !client.writeAll(head))
+        return false;
+    // An answer the server left unfinished cannot be followed by another on this connection.
+    const bool whole = headKnown && (framing.chunked ? tail == "0\r\n\r\n"
+                                                     : headOnly || bodyForwarded >= framing.length);
+    if (keep && whole)
+        return true;
     client.closeOrderly();
+    return false;
 }
 
 } // namespace servicesim

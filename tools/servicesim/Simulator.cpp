@@ -117,6 +117,7 @@ const char *faultName(Fault fault) {
     case Fault::OversizedHeaders: return "oversized-headers";
     case Fault::EmptyBody: return "empty-body";
     case Fault::Trickle: return "trickle";
+    case Fault::Hangup: return "hangup";
     }
     return "none";
 }
@@ -124,7 +125,7 @@ const char *faultName(Fault fault) {
 Fault faultFromName(std::string_view name) {
     for (Fault fault : {Fault::Refuse, Fault::Reset, Fault::Stall, Fault::StallMidBody, Fault::ShortBody,
                         Fault::Status404, Fault::Status500, Fault::OversizedHeaders, Fault::EmptyBody,
-                        Fault::Trickle}) {
+                        Fault::Trickle, Fault::Hangup}) {
         if (name == faultName(fault))
             return fault;
     }
@@ -186,6 +187,7 @@ struct Simulator::State {
     std::unique_ptr<TlsIdentity> tls;
     std::unique_ptr<Relay> plain;
     std::unique_ptr<Relay> secure;
+    std::shared_ptr<Link> link = std::make_shared<Link>();
     bool running = false;
 
     Fault faultFor(const std::string &host) const {
@@ -445,7 +447,11 @@ std::shared_ptr<const std::string> Simulator::State::updateBytes(std::size_t siz
 
 Simulator::Simulator() : Simulator(Options{}) {}
 
-Simulator::Simulator(Options options) : state_(std::make_unique<State>()) { state_->options = std::move(options); }
+Simulator::Simulator(Options options) : state_(std::make_unique<State>()) {
+    state_->options = std::move(options);
+    state_->link->setLatency(state_->options.latency);
+    state_->link->setBandwidth(state_->options.bandwidth);
+}
 
 Simulator::~Simulator() { stop(); }
 
@@ -455,7 +461,8 @@ bool Simulator::start() {
         return true;
     if (s.upstreamPort != 0) // a stopped simulator is not started again
         return false;
-    // One request per connection, so that the relay in front sees every request head whole.
+    // One request per upstream connection: the relay in front hands each request over whole and
+    // reads its answer to the server's close (the relay keeps its own clients' connections).
     s.server.set_keep_alive_max_count(1);
     s.server.set_read_timeout(5, 0);
     s.server.set_write_timeout(5, 0);
@@ -511,13 +518,13 @@ bool Simulator::start() {
             plan.bytesPerSecond = it->second;
         return plan;
     };
-    s.plain = std::make_unique<Relay>(recorder, planner, s.upstreamPort, nullptr);
+    s.plain = std::make_unique<Relay>(recorder, planner, s.upstreamPort, nullptr, s.link);
     bool ok = s.plain->listen(s.options.address, s.options.port);
     if (ok && s.options.tls) {
         s.tls = TlsIdentity::create(certificateNames());
         ok = s.tls != nullptr;
         if (ok) {
-            s.secure = std::make_unique<Relay>(recorder, planner, s.upstreamPort, s.tls->context());
+            s.secure = std::make_unique<Relay>(recorder, planner, s.upstreamPort, s.tls->context(), s.link);
             ok = s.secure->listen(s.options.address, 0);
         }
     }
@@ -589,6 +596,12 @@ void Simulator::setThrottle(std::string_view host, std::size_t bytesPerSecond) {
         state_->throttles[text::asciiLower(host)] = bytesPerSecond;
 }
 
+void Simulator::setLatency(std::chrono::milliseconds latency) { state_->link->setLatency(latency); }
+
+void Simulator::setBandwidth(std::size_t bytesPerSecond) { state_->link->setBandwidth(bytesPerSecond); }
+
+void Simulator::setKeepAliveIdle(std::chrono::milliseconds idle) { state_->link->setKeepAliveIdle(idle); }
+
 void Simulator::setResponse(std::string_view host, std::string_view path, CannedResponse response) {
     std::lock_guard lock(state_->mutex);
     state_->canned[text::asciiLower(host) + " " + std::string(path)] = std::move(response);
@@ -631,6 +644,9 @@ int Simulator::counterVisits() const {
 }
 
 void Simulator::resetForTest() {
+    setLatency(std::chrono::milliseconds(0));
+    setBandwidth(0);
+    setKeepAliveIdle(std::chrono::seconds(5));
     clearFaults();
     clearResponses();
     setScenario({});

@@ -43,6 +43,7 @@ enum class Fault {
     EmptyBody,        // "200 OK" with an empty body
     Trickle,          // the header block at once, then the body a byte every kTricklePause: never
                       // silent long enough for a time-out of silence, and slower than any deadline
+    Hangup,           // the request is read (and recorded), then the connection closed unanswered
 };
 inline constexpr std::chrono::milliseconds kTricklePause{500};
 const char *faultName(Fault fault);
@@ -98,6 +99,7 @@ struct RecordedRequest {
     std::vector<std::string> headerLines; // as they arrived, without line ends
     std::string body;
     bool secure = false; // arrived over TLS
+    int connection = 0;  // the connection it came on: numbered from 1 as they arrive at the simulator
     std::chrono::steady_clock::time_point time;
 
     // First value of a header (name in any case, blanks around the value removed); empty if absent.
@@ -130,6 +132,11 @@ public:
         int port = 0;       // 0: a free port
         bool tls = true;    // also listen for TLS on a second free port
         std::string address = "127.0.0.1";
+        // The simulated network: its round-trip time (a new connection waits it once for its
+        // handshake, a TLS handshake once more, every answer once) and the bytes per second all
+        // answers share (0: no limit).
+        std::chrono::milliseconds latency{0};
+        std::size_t bandwidth = 0;
     };
     Simulator();
     explicit Simulator(Options options);
@@ -156,14 +163,20 @@ public:
     void clearFaults();
     // Sends the answers of a host at most this fast (0: no limit).
     void setThrottle(std::string_view host, std::size_t bytesPerSecond);
+    // The simulated network, as in Options; may change while requests run.
+    void setLatency(std::chrono::milliseconds latency);
+    void setBandwidth(std::size_t bytesPerSecond);
+    // How long a connection kept open after an answer waits for its next request before the
+    // simulator closes it (5 s unless set).
+    void setKeepAliveIdle(std::chrono::milliseconds idle);
     void setResponse(std::string_view host, std::string_view path, CannedResponse response);
     void clearResponses();
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requestsTo(std::string_view host) const;
     void clearRequests();
-    // Back to the default scenario with no faults, canned answers or recorded requests, every
-    // service host routed here: the state each test starts from.
+    // Back to the default scenario with no faults, canned answers, recorded requests, latency or
+    // bandwidth limit, every service host routed here: the state each test starts from.
     void resetForTest();
     std::vector<FeedbackPost> feedbackPosts() const;
     int counterVisits() const;

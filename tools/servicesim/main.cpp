@@ -2,10 +2,13 @@
 //
 //   service-sim [--port N] [--tls] [--version V] [--captcha TEXT] [--duration SECONDS]
 //               [--update-size BYTES] [--fault HOST=KIND]... [--throttle HOST=BYTES_PER_SECOND]...
+//               [--latency MS] [--bandwidth BYTES_PER_SECOND]
 //
 // Every host is served by its Host header, so `curl --connect-to ::127.0.0.1:N http://v.pptv.com/...`
 // reaches the PPTV stand-in. KIND is one of refuse, reset, stall, stall-mid-body, short-body, 404,
-// 500, oversized-headers, empty-body, trickle.
+// 500, oversized-headers, empty-body, trickle, hangup. --latency sets the round-trip time of the
+// simulated network (a new connection waits it once, a TLS handshake once more, every answer once);
+// --bandwidth the bytes per second all answers share.
 
 #include "Simulator.h"
 #include "text/Text.h"
@@ -23,7 +26,8 @@ namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: service-sim [--port N] [--tls] [--version V] [--captcha TEXT] [--duration SECONDS]\n"
-                         "                   [--update-size BYTES] [--fault HOST=KIND]... [--throttle HOST=BPS]...\n");
+                         "                   [--update-size BYTES] [--fault HOST=KIND]... [--throttle HOST=BPS]...\n"
+                         "                   [--latency MS] [--bandwidth BPS]\n");
     return 2;
 }
 
@@ -83,6 +87,10 @@ int main(int argc, char **argv) {
             if (fault == servicesim::Fault::None)
                 return usage();
             faults.emplace_back(host, fault);
+        } else if (argument == "--latency") {
+            options.latency = std::chrono::milliseconds(number(value(), 60'000));
+        } else if (argument == "--bandwidth") {
+            options.bandwidth = static_cast<std::size_t>(number(value(), std::int64_t{1} << 32));
         } else if (argument == "--throttle") {
             const auto [host, rate] = split(value());
             throttles.emplace_back(host, static_cast<std::size_t>(number(rate, std::int64_t{1} << 32)));
