@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "ui/Controls.h"
 #include "ui/ProgramLook.h"
+#include "core/Startup.h"
 #include "core/Threads.h"
 
 #include <QApplication>
@@ -208,6 +209,9 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     ui::useProgramLook();
+    // The keystrokes are timed until every worker has finished: the notice and counter, which go
+    // to the network at start, would be timed with them.
+    core::setStartupServicesEnabled(false);
     std::vector<char *> arguments;
     benchside::initialize(argc, argv, arguments, 9);
     benchside::MedianReporter reporter;
