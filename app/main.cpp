@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "core/ProgramState.h"
+#include "core/StallWatch.h"
 #include "core/Threads.h"
 #include "imaging/ImageOps.h"
 #include "net/Control.h"
@@ -73,6 +74,8 @@ int main(int argc, char *argv[]) {
     QApplication::setQuitOnLastWindowClosed(true);
     QApplication::setFont(ui::programFont());
     net::installDemoRoutes();
+    // The demo build watches its own event loop when a test names a log for the stalls it finds.
+    const core::StallWatch stallWatch(net::demoSimulatorPort() != 0 ? qgetenv("LYM_STALL_LOG").toStdString() : std::string());
 
     // The program's state outlives the main window, which works on it.
     core::ProgramState state;
