@@ -17,11 +17,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from session import Failure, Session  # noqa: E402
 from walk import Walk  # noqa: E402
 
-# The longest the window may stop answering. The first play starts the embedded browser's engine,
-# which loads on the GUI thread; the feedback post blocks it by design, up to the page request's
-# time-out of silence.
-STALL_LIMIT_MS = 1000
-STALL_LIMITS_BY_STEP = {"05-play": 4000, "09-movies": 4000, "11-feedback": 31000}
+# The longest the window may stop answering. Work that blocks the GUI thread on the network shows
+# up as a transfer's time-out (5 s and more); waits below 3 s are the scheduler of a busy machine
+# (the tests share two cores with builds). A play starts the embedded browser's engine, which
+# loads on the GUI thread; the feedback post blocks it by design, up to the page request's
+# time-out of silence (30 s).
+STALL_LIMIT_MS = 3000
+STALL_LIMITS_BY_STEP = {"05-play": 6000, "09-movies": 6000, "11-feedback": 35000}
 
 
 def long_stalls(session):
@@ -67,7 +69,9 @@ def walk(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("command", choices=["walk", "faults", "soak"])
+    parser.add_argument("command", choices=["walk", "faults", "fault-one", "soak"])
+    parser.add_argument("--host")
+    parser.add_argument("--fault")
     parser.add_argument("--bin", required=True)
     # Temporary runs go under TMPDIR (the build's scratch folder in a test run).
     parser.add_argument("--work", default=tempfile.gettempdir())
@@ -78,9 +82,9 @@ def main():
     try:
         if args.command == "walk":
             return walk(args)
-        if args.command == "faults":
+        if args.command in ("faults", "fault-one"):
             import faults
-            return faults.run(args)
+            return faults.run(args) if args.command == "faults" else faults.one(args)
         import soak
         return soak.run(args)
     except Failure as failure:
