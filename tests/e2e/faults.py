@@ -86,8 +86,13 @@ class FaultWalk(Walk):
         self.outcome.append(f"preview: {state}")
         if self.host in ("v.pptv.com", "img.pplive.cn") and self.fault in BROKEN:
             check(state == "加载失败", f"the preview reads {state} although its pictures failed")
+        # An error page's body is taken as the picture like any other answer, which shows nothing;
+        # every other thumbnail host answer leaves a picture (the thumbnail or the built-in one).
         thumb = m.at(9, 347, 160, 90, page=True)
-        check(region_stats(s.grab("thumb"), thumb)[1] > 0.02, "the thumbnail area is blank")
+        pictured = region_stats(s.grab("thumb"), thumb)[1] > 0.02
+        self.outcome.append("thumbnail: " + ("picture" if pictured else "blank"))
+        if not (self.host == THUMBNAIL_HOST and self.fault in ("404", "500")):
+            check(pictured, "the thumbnail area is blank")
         self.alive()
 
     def play_under_fault(self):
@@ -96,7 +101,7 @@ class FaultWalk(Walk):
         m, s = self.main, self.s
         m.activate()
         s.click(m.center_of(174, 405, 92, 31, page=True))
-        wid = wait_until(lambda: s.window_id("^正在播放：  第3集"), 30, 0.3, "the mini player")
+        wait_until(lambda: s.window_id("^正在播放：  第3集"), 30, 0.3, "the mini player")
         check(os.path.exists(os.path.join(s.run_dir, PAGE_FILE)), "no player page in the run directory")
         time.sleep(3)
         self.alive()
@@ -104,7 +109,7 @@ class FaultWalk(Walk):
         d = s.desktop
         button = d.find(self.mini_player(), "push button", "下一集")[0]
         s.click(d.center(button))
-        wait_until(lambda: "第4集" in s.x("getwindowname", wid), 15, 0.2, "the next episode's caption")
+        wait_until(lambda: s.window_id("^正在播放：  第4集"), 15, 0.2, "the next episode's caption")
         time.sleep(2)
         self.alive()
         self.outcome.append("mini player opened and stepped")

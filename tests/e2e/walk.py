@@ -287,7 +287,7 @@ class Walk:
         players_before = len(s.requests_to("player.lanyingmi.net"))
         s.click(m.center_of(174, 405, 92, 31, page=True))
         wid = wait_until(lambda: s.window_id("^正在播放："), 30, 0.3, "the mini player")
-        name = s.x("getwindowname", wid)
+        name = s.x("getwindowname", wid, check_result=False)
         wait_until(lambda: len(s.requests_to("player.lanyingmi.net")) > players_before, 30, 0.3,
                    "the player's request")
         check(os.path.exists(os.path.join(s.run_dir, PAGE_FILE)), "no player page in the run directory")
@@ -319,12 +319,13 @@ class Walk:
     def next_episode(self, wid):
         self.step("06-next")
         s, d = self.s, self.s.desktop
-        before = s.x("getwindowname", wid)
-        number = int(re.search(r"第(\d+)集", before).group(1))
+        caption = wait_until(lambda: re.search(r"第(\d+)集", s.x("getwindowname", s.window_id("^正在播放：") or "0",
+                                                                 check_result=False)), 10, 0.2, "the caption")
+        number = int(caption.group(1))
         players_before = len(s.requests_to("player.lanyingmi.net"))
         button = d.find(self.mini_player(), "push button", "下一集")[0]
         s.click(d.center(button))
-        wait_until(lambda: f"第{number + 1}集" in s.x("getwindowname", wid), 10, 0.2, "the next episode's caption")
+        wait_until(lambda: s.window_id(f"^正在播放：  第{number + 1}集"), 10, 0.2, "the next episode's caption")
         wait_until(lambda: len(s.requests_to("player.lanyingmi.net")) > players_before, 30, 0.3,
                    "the next episode's player request")
         self.wait_page_shows(wid)
