@@ -15,8 +15,8 @@ import traceback
 
 from run import long_stalls
 from session import (CONFIG_FILE, NEWLY_AIRED_FILE, PAGE_FILE, PROGRAM_NAME, Failure, Session, check, file_digest,
-                     region_stats, wait_until)
-from walk import MainWindow, Walk, answer_message_box, message_box, TIME_TEXT
+                     region_stats, reporter, wait_until)
+from walk import TIME_TEXT, MainWindow, Walk, answer_message_box, message_box
 
 FAULTS = ["refuse", "reset", "stall", "404", "500", "oversized-headers", "short-body"]
 # Faults after which the answer cannot be used at all.
@@ -146,15 +146,6 @@ class FaultWalk(Walk):
             wait_until(lambda: s.window_id("^留言$") is None, 10, 0.2, "the feedback window to close")
         self.alive()
 
-    def exit_under_fault(self):
-        self.step("12-exit")
-        s = self.s
-        self.main.activate()
-        s.close_window(s.main_window)
-        code = s.wait_program_end(60)
-        check(code == 0, f"the program ended with code {code}")
-        check(not os.path.exists(os.path.join(s.run_dir, PAGE_FILE)), "the player page is left behind")
-
     def run(self):
         self.start_under_fault()
         if self.host == "note.lanyingmi.net":
@@ -164,7 +155,7 @@ class FaultWalk(Walk):
             self.play_under_fault()
         elif self.host in ("board.lanyingmi.net", "bbs.lanyingmi.net"):
             self.feedback_under_fault()
-        self.exit_under_fault()
+        self.exit()
 
 
 def run_one(args, host, fault, log):
@@ -237,14 +228,7 @@ def run(args):
     faults = os.environ.get("E2E_FAULTS", ",".join(FAULTS)).split(",")
     started = time.monotonic()
     rows, counts = [], {}
-    report = open(args.report, "w") if args.report else None
-
-    def out(line):
-        print(line, flush=True)
-        if report:
-            report.write(line + "\n")
-            report.flush()
-
+    out = reporter(args.report)
     out(f"fault run: {len(hosts)} hosts x {len(faults)} faults")
     for host in hosts:
         for fault in faults:

@@ -45,6 +45,19 @@ def wait_until(condition, timeout, step=0.1, what="condition"):
         time.sleep(step)
 
 
+def reporter(path):
+    """A function that prints a line and, with a path, appends it to that file as well."""
+    report = open(path, "w") if path else None
+
+    def out(line):
+        print(line, flush=True)
+        if report:
+            report.write(line + "\n")
+            report.flush()
+
+    return out
+
+
 def file_digest(path):
     if not os.path.exists(path):
         return None

@@ -8,7 +8,7 @@ import os
 import time
 
 from run import long_stalls
-from session import Failure, Session, check, descendants_of, wait_until
+from session import Session, check, descendants_of, reporter, wait_until
 from walk import TIME_TEXT, Walk
 
 SAMPLE_EVERY = 30.0
@@ -66,13 +66,7 @@ def slope_per_100(points):
 
 def run(args):
     session = Session(args.bin, args.work, args.shots, name="soak")
-    report = open(args.report, "w") if args.report else None
-
-    def out(line):
-        print(line, flush=True)
-        if report:
-            report.write(line + "\n")
-            report.flush()
+    out = reporter(args.report)
 
     with session:
         w = Walk(session, log=lambda m: None)

@@ -220,8 +220,7 @@ class Walk:
 
     def expected_search_rows(self, text):
         """Rows of the episode list whose number or title holds the text."""
-        d, table = self.main.d, self.main.episode_list()
-        t = table.queryTable()
+        t = self.main.episode_list().queryTable()
         count = 0
         for row in range(t.nRows):
             if text in t.getAccessibleAt(row, 1).name or text in t.getAccessibleAt(row, 2).name:
@@ -434,12 +433,12 @@ class Walk:
         answer_message_box(s, "温馨提示：")
         wait_until(lambda: s.window_id("^留言$") is None, 10, 0.2, "the feedback window to close")
 
-    def exit(self):
+    def exit(self, timeout=60):
         self.step("12-exit")
         s = self.s
         self.main.activate()
         s.close_window(s.main_window)
-        code = s.wait_program_end(30)
+        code = s.wait_program_end(timeout)
         check(code == 0, f"the program ended with code {code}")
         check(not os.path.exists(os.path.join(s.run_dir, PAGE_FILE)), "the player page is left behind")
         check(s.window_id("^正在播放：") is None, "the mini player outlived the program")
