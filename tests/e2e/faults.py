@@ -26,6 +26,11 @@ THUMBNAIL_HOST = "pic3.iqiyipic.com"  # row 3's thumbnail
 HOSTS = ["note.lanyingmi.net", "s4.cnzz.com", THUMBNAIL_HOST, "v.pptv.com", "img.pplive.cn",
          "player.lanyingmi.net", "board.lanyingmi.net", "bbs.lanyingmi.net"]
 
+# The update file's host is reached only when the note page names a newer version; there the
+# faults that keep the size probe from an answer are tried (a usable answer starts a real update).
+UPDATE_HOST = "dl.lanyingmi.net"
+UPDATE_FAULTS = ["refuse", "reset", "stall", "404", "500"]
+
 # A stalled answer ends with the page request's time-out of silence (30 s); what waits on one is
 # given that and some room.
 STALL_WAIT = 75
@@ -146,8 +151,34 @@ class FaultWalk(Walk):
             wait_until(lambda: s.window_id("^留言$") is None, 10, 0.2, "the feedback window to close")
         self.alive()
 
+    def update_under_fault(self):
+        """A newer version offered; the update's size probe fails: the warning, "自动更新失败", and
+        the program ends when the user quits the update."""
+        self.step("13-update")
+        s, d = self.s, self.s.desktop
+        _, texts = message_box(s, "更新提示：", 60)
+        check("获取到新版本，是否更新？" in texts, f"the update question reads {texts}")
+        answer_message_box(s, "更新提示：")
+        window = wait_until(lambda: d.window("更新"), 20, 0.2, "the update window")
+        check(s.window_id("^岚影迷$") is None, "the main window stays shown during the update")
+        s.click(d.center(d.find(window, "push button", "更新")[0]))
+        _, texts = message_box(s, "错误：", STALL_WAIT)
+        check("下载失败，请重试。可以试试手动下载" in texts, f"the probe's failure reads {texts}")
+        answer_message_box(s, "错误：")
+        check("自动更新失败" in [a.name for a in d.find(window, "label")], "the update window does not say 自动更新失败")
+        self.outcome.append("update: 自动更新失败")
+        s.click(d.center(d.find(window, "push button", "取消")[0]))
+        _, texts = message_box(s, "温馨提示：")
+        check("是否退出更新？" in texts, f"the quit question reads {texts}")
+        answer_message_box(s, "温馨提示：")
+        code = s.wait_program_end(60)
+        check(code == 0, f"the program ended with code {code}")
+
     def run(self):
         self.start_under_fault()
+        if self.host == UPDATE_HOST:
+            self.update_under_fault()
+            return
         if self.host == "note.lanyingmi.net":
             self.notice_under_fault()
         elif self.host in (THUMBNAIL_HOST, "v.pptv.com", "img.pplive.cn", "player.lanyingmi.net"):
@@ -160,8 +191,10 @@ class FaultWalk(Walk):
 
 def run_one(args, host, fault, log):
     """One run; answers (result, details) with result one of passed, crash, hang, lost, failed."""
-    session = Session(args.bin, args.work, None, ["--fault", f"{host}={fault}"] if fault else [],
-                      name=f"{host}-{fault}")
+    sim_args = ["--fault", f"{host}={fault}"] if fault else []
+    if host == UPDATE_HOST:
+        sim_args += ["--version", "1.3"]
+    session = Session(args.bin, args.work, None, sim_args, name=f"{host}-{fault}")
     with session:
         w = FaultWalk(session, host, fault, log)
         exe = os.path.join(session.run_dir, PROGRAM_NAME)
@@ -224,20 +257,23 @@ def one(args):
 
 
 def run(args):
-    hosts = os.environ.get("E2E_FAULT_HOSTS", ",".join(HOSTS)).split(",")
+    chosen = os.environ.get("E2E_FAULT_HOSTS", ",".join(HOSTS + [UPDATE_HOST])).split(",")
+    hosts = [h for h in chosen if h != UPDATE_HOST]
     faults = os.environ.get("E2E_FAULTS", ",".join(FAULTS)).split(",")
     started = time.monotonic()
     rows, counts = [], {}
     out = reporter(args.report)
-    out(f"fault run: {len(hosts)} hosts x {len(faults)} faults")
-    for host in hosts:
-        for fault in faults:
-            t0 = time.monotonic()
-            result, details, outcome, longest = run_in_own_process(args, host, fault)
-            counts[result] = counts.get(result, 0) + 1
-            rows.append((host, fault, result))
-            out(f"{host:22} {fault:18} {result:7} {time.monotonic() - t0:5.0f} s  longest wait {longest:5} ms  "
-                f"{'; '.join(outcome)} {details}".rstrip())
+    out(f"fault run: {len(hosts)} hosts x {len(faults)} faults, and {UPDATE_HOST} x {len(UPDATE_FAULTS)}")
+    matrix = [(host, fault) for host in hosts for fault in faults]
+    if UPDATE_HOST in chosen:
+        matrix += [(UPDATE_HOST, fault) for fault in UPDATE_FAULTS if fault in faults]
+    for host, fault in matrix:
+        t0 = time.monotonic()
+        result, details, outcome, longest = run_in_own_process(args, host, fault)
+        counts[result] = counts.get(result, 0) + 1
+        rows.append((host, fault, result))
+        out(f"{host:22} {fault:18} {result:7} {time.monotonic() - t0:5.0f} s  longest wait {longest:5} ms  "
+            f"{'; '.join(outcome)} {details}".rstrip())
     minutes = (time.monotonic() - started) / 60
     out(f"faults tried {len(rows)}, passed {counts.get('passed', 0)}, crashes {counts.get('crash', 0)}, "
         f"hangs {counts.get('hang', 0)}, files lost {counts.get('lost', 0)}, other failures "
