@@ -126,7 +126,12 @@ class FaultWalk(Walk):
         m.activate()
         m.menu("留言", "我要留言")
         window = wait_until(lambda: d.window("留言"), 20, 0.2, "the feedback window")
-        time.sleep(2)
+        # Submit once the captcha has come (the user types what it shows), or after 10 s without it.
+        try:
+            wait_until(lambda: s.requests_to("bbs.lanyingmi.net", "/sjzx/ys_vf_img.aspx"), 10, 0.2, "the captcha")
+            time.sleep(1)
+        except Failure:
+            pass
         fields = sorted(d.find(window, "text"), key=lambda a: (d.extents(a)[1], d.extents(a)[0]))
         message, _nickname, _contact, captcha = fields
         s.click(d.center(message))

@@ -150,7 +150,8 @@ class Session:
         end_process(self.program)
         for key in ("simulator", "bus", "openbox", "xvfb"):
             end_process(self.processes.get(key))
-        if not keep_work:
+        # E2E_KEEP=1 keeps the run's folder (home, run directory, request and stall logs) to look at.
+        if not keep_work and not os.environ.get("E2E_KEEP"):
             shutil.rmtree(self.work, ignore_errors=True)
 
     def env(self):

@@ -70,7 +70,8 @@ void writeRequestLog(const servicesim::Simulator &simulator, const std::string &
             const auto arrived = wallStart + std::chrono::duration_cast<std::chrono::system_clock::duration>(r.time - steadyStart);
             log << "{\"time\":" << epochMilliseconds(arrived) << ",\"method\":" << jsonText(r.method)
                 << ",\"host\":" << jsonText(r.host) << ",\"path\":" << jsonText(r.path)
-                << ",\"target\":" << jsonText(r.target) << ",\"secure\":" << (r.secure ? "true" : "false") << "}\n";
+                << ",\"target\":" << jsonText(r.target) << ",\"cookie\":" << jsonText(r.header("Cookie"))
+                << ",\"secure\":" << (r.secure ? "true" : "false") << "}\n";
         }
         const std::vector<servicesim::FeedbackPost> posts = simulator.feedbackPosts();
         for (; postsWritten < posts.size(); ++postsWritten) {
