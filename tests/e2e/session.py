@@ -359,8 +359,8 @@ def regions_differ(png_a, png_b, rect):
     x, y, w, h = [int(v) for v in rect]
     crop = f"{w}x{h}+{x}+{y}"
     result = subprocess.run(
-        [CONVERT, png_a, "-crop", crop, "+repage", png_b, "-crop", crop, "+repage", "-compose", "difference",
-         "-composite", "-colorspace", "Gray", "-threshold", "8%", "-format", "%[fx:mean]", "info:"],
+        [CONVERT, "(", png_a, "-crop", crop, "+repage", ")", "(", png_b, "-crop", crop, "+repage", ")", "-compose",
+         "difference", "-composite", "-colorspace", "Gray", "-threshold", "8%", "-format", "%[fx:mean]", "info:"],
         capture_output=True, text=True, check=True)
     return float(result.stdout.strip())
 
