@@ -110,7 +110,9 @@ def run(args):
                 if text not in expected_rows:
                     expected_rows[text] = w.expected_search_rows(text)
                 w.search(text, expected=expected_rows[text], shot=False)
-            if time.monotonic() - last_sample >= SAMPLE_EVERY:
+            # Samples are taken with the mini player closed, so each compares with the others: an
+            # open player holds a page process and its files.
+            if not mini and time.monotonic() - last_sample >= SAMPLE_EVERY:
                 time.sleep(1.0)  # let the workers of the last click end
                 samples.append(sample(pid, click, started))
                 last_sample = time.monotonic()
