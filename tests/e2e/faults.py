@@ -167,12 +167,32 @@ class FaultWalk(Walk):
         window = wait_until(lambda: d.window("更新"), 20, 0.2, "the update window")
         check(s.window_id("^岚影迷$") is None, "the main window stays shown during the update")
         s.click(d.center(d.find(window, "push button", "更新")[0]))
+        if self.fault == "reset":
+            self.update_retries(window)
+            return
         _, texts = message_box(s, "错误：", STALL_WAIT)
         check("下载失败，请重试。可以试试手动下载" in texts, f"the probe's failure reads {texts}")
         answer_message_box(s, "错误：")
         check("自动更新失败" in [a.name for a in d.find(window, "label")], "the update window does not say 自动更新失败")
         self.outcome.append("update: 自动更新失败")
         s.click(d.center(d.find(window, "push button", "取消")[0]))
+        _, texts = message_box(s, "温馨提示：")
+        check("是否退出更新？" in texts, f"the quit question reads {texts}")
+        answer_message_box(s, "温馨提示：")
+        code = s.wait_program_end(60)
+        check(code == 0, f"the program ended with code {code}")
+
+    def update_retries(self, window):
+        """A download cut off half-way: the size probe (headers only) succeeds, every download
+        attempt breaks and a new one starts; the window goes on answering and quitting it ends the
+        program with its file untouched."""
+        s, d = self.s, self.s.desktop
+        wait_until(lambda: len(s.requests_to(UPDATE_HOST, "/release/")) >= 3, STALL_WAIT, 0.5,
+                   "download attempts after the first broke")
+        labels = [a.name for a in d.find(window, "label")]
+        check("自动更新失败" not in labels, f"the update window gave up: {labels}")
+        self.outcome.append(f"update: {len(s.requests_to(UPDATE_HOST, '/release/'))} attempts, still trying")
+        s.close_window(s.window_id("^更新$"))
         _, texts = message_box(s, "温馨提示：")
         check("是否退出更新？" in texts, f"the quit question reads {texts}")
         answer_message_box(s, "温馨提示：")
