@@ -142,7 +142,13 @@ def run(args):
         f"{engine_growth:+.2f} MB per 100 clicks; threads {min(threads)}..{max(threads)}, open files "
         f"{min(files)}..{max(files)}; longest wait of the window {longest} ms")
     check(not stalls, f"the window stopped answering: {stalls}")
-    check(pss_growth < GROWTH_LIMIT_MB_PER_100, f"the program grows by {pss_growth:.2f} MB per 100 clicks")
+    # The program's PSS alone moves with the sharing of the engine's library pages between the
+    # processes (one's share falls as the other's rises); its RSS and the PSS of all of them together
+    # are what grows when memory is kept.
+    total_growth = slope_per_100([(x["clicks"], x["pss"] + x["engine_pss"]) for x in warm])
+    out(f"soak: program and web engine together: PSS {total_growth:+.2f} MB per 100 clicks")
+    check(rss_growth < GROWTH_LIMIT_MB_PER_100, f"the program grows by {rss_growth:.2f} MB RSS per 100 clicks")
+    check(total_growth < GROWTH_LIMIT_MB_PER_100, f"the processes grow by {total_growth:.2f} MB PSS per 100 clicks")
     check(max(threads) - min(threads) <= 3, f"threads not flat: {threads}")
     check(max(files) - min(files) <= 3, f"open files not flat: {files}")
     return 0
