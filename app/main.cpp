@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/WarmUp.h"
 #include "core/ProgramState.h"
+#include "core/StallWatch.h"
 #include "core/Threads.h"
 #include "net/Control.h"
 #include "net/Services.h"
@@ -73,6 +74,8 @@ int main(int argc, char *argv[]) {
     QApplication::setQuitOnLastWindowClosed(true);
     ui::useProgramLook();
     net::installDemoRoutes();
+    // The demo build watches its own event loop when a test names a log for the stalls it finds.
+    const core::StallWatch stallWatch(net::demoSimulatorPort() != 0 ? qgetenv("LYM_STALL_LOG").toStdString() : std::string());
 
     // The program's state outlives the main window, which works on it.
     core::ProgramState state;

@@ -2,8 +2,11 @@
 
 #include "net/Transfer.h"
 
+#include <charconv>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #ifndef LYM_DEMO_SIM_PORT
 #define LYM_DEMO_SIM_PORT 0
@@ -38,7 +41,19 @@ std::vector<Route> routes() {
 
 void clearRoutes() { setRoutes({}); }
 
-int demoSimulatorPort() { return LYM_DEMO_SIM_PORT; }
+int demoSimulatorPort() {
+    if (LYM_DEMO_SIM_PORT == 0)
+        return 0;
+    // The demo build only: a test that runs its own simulator on a free port names it here.
+    if (const char *value = std::getenv("LYM_DEMO_SIM_PORT")) {
+        const std::string_view digits(value);
+        int port = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+        if (error == std::errc() && end == digits.data() + digits.size() && port > 0 && port <= 65535)
+            return port;
+    }
+    return LYM_DEMO_SIM_PORT;
+}
 
 void installDemoRoutes() {
     const int port = demoSimulatorPort();

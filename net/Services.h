@@ -63,7 +63,8 @@ void setRoutes(std::vector<Route> routes);
 std::vector<Route> routes();
 void clearRoutes();
 
-// The loopback port the demo build routes every service host to; 0 in a production build.
+// The loopback port the demo build routes every service host to; 0 in a production build. The demo
+// build takes another port from the environment variable LYM_DEMO_SIM_PORT when it names one.
 int demoSimulatorPort();
 // Routes every service host to 127.0.0.1:demoSimulatorPort(); does nothing when that is 0. The
 // program calls it once at start.

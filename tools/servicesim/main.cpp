@@ -2,6 +2,7 @@
 //
 //   service-sim [--port N] [--tls] [--version V] [--captcha TEXT] [--duration SECONDS]
 //               [--update-size BYTES] [--fault HOST=KIND]... [--throttle HOST=BYTES_PER_SECOND]...
+<<<<<<< HEAD
 //               [--latency MS] [--bandwidth BYTES_PER_SECOND]
 //
 // Every host is served by its Host header, so `curl --connect-to ::127.0.0.1:N http://v.pptv.com/...`
@@ -9,26 +10,94 @@
 // 500, oversized-headers, empty-body, trickle, hangup. --latency sets the round-trip time of the
 // simulated network (a new connection waits it once, a TLS handshake once more, every answer once);
 // --bandwidth the bytes per second all answers share.
+=======
+//               [--request-log FILE]
+//
+// Every host is served by its Host header, so `curl --connect-to ::127.0.0.1:N http://v.pptv.com/...`
+// reaches the PPTV stand-in. KIND is one of refuse, reset, stall, stall-mid-body, short-body, 404,
+// 500, oversized-headers, empty-body, trickle. --request-log appends every request as it arrives, and
+// every feedback post, to FILE as one JSON object a line, for a test that drives the program from
+// outside.
+>>>>>>> e2e-walk
 
 #include "Simulator.h"
 #include "text/Text.h"
 
 #include <QGuiApplication>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <pthread.h>
 #include <string>
+#include <thread>
 
 namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: service-sim [--port N] [--tls] [--version V] [--captcha TEXT] [--duration SECONDS]\n"
                          "                   [--update-size BYTES] [--fault HOST=KIND]... [--throttle HOST=BPS]...\n"
+<<<<<<< HEAD
                          "                   [--latency MS] [--bandwidth BPS]\n");
+=======
+                         "                   [--request-log FILE]\n");
+>>>>>>> e2e-walk
     return 2;
+}
+
+// A JSON string of bytes: ASCII as it stands, every other byte as \u00XX, so GBK or broken UTF-8
+// never makes the line unreadable.
+std::string jsonText(std::string_view bytes) {
+    std::string quoted = "\"";
+    for (const unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+            quoted += static_cast<char>(c);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            quoted += escape;
+        }
+    }
+    return quoted + "\"";
+}
+
+long long epochMilliseconds(std::chrono::system_clock::time_point time) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+}
+
+// Appends the requests and feedback posts the simulator records to a file, a tenth of a second
+// after they arrive at the latest, until `stop` is set (then once more).
+void writeRequestLog(const servicesim::Simulator &simulator, const std::string &path, const std::atomic<bool> &stop) {
+    std::ofstream log(path, std::ios::app | std::ios::binary);
+    std::size_t requestsWritten = 0, postsWritten = 0;
+    const auto steadyStart = std::chrono::steady_clock::now();
+    const auto wallStart = std::chrono::system_clock::now();
+    for (bool last = false; !last;) {
+        last = stop.load();
+        const std::vector<servicesim::RecordedRequest> requests = simulator.requests();
+        for (; requestsWritten < requests.size(); ++requestsWritten) {
+            const servicesim::RecordedRequest &r = requests[requestsWritten];
+            const auto arrived = wallStart + std::chrono::duration_cast<std::chrono::system_clock::duration>(r.time - steadyStart);
+            log << "{\"time\":" << epochMilliseconds(arrived) << ",\"method\":" << jsonText(r.method)
+                << ",\"host\":" << jsonText(r.host) << ",\"path\":" << jsonText(r.path)
+                << ",\"target\":" << jsonText(r.target) << ",\"cookie\":" << jsonText(r.header("Cookie"))
+                << ",\"secure\":" << (r.secure ? "true" : "false") << "}\n";
+        }
+        const std::vector<servicesim::FeedbackPost> posts = simulator.feedbackPosts();
+        for (; postsWritten < posts.size(); ++postsWritten) {
+            const servicesim::FeedbackPost &p = posts[postsWritten];
+            log << "{\"time\":" << epochMilliseconds(std::chrono::system_clock::now())
+                << ",\"feedback\":true,\"captcha\":" << jsonText(p.captcha)
+                << ",\"accepted\":" << (p.accepted ? "true" : "false") << "}\n";
+        }
+        log.flush();
+        if (!last)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 } // namespace
@@ -44,6 +113,7 @@ int main(int argc, char **argv) {
     options.tls = false;
     servicesim::Scenario scenario;
     std::vector<std::pair<std::string, servicesim::Fault>> faults;
+    std::string requestLog;
     // The update download is slowed down so its progress can be watched.
     std::vector<std::pair<std::string, std::size_t>> throttles = {{std::string(net::kUpdateFileHost), 1'000'000}};
     for (int i = 1; i < argc; ++i) {
@@ -87,10 +157,15 @@ int main(int argc, char **argv) {
             if (fault == servicesim::Fault::None)
                 return usage();
             faults.emplace_back(host, fault);
+<<<<<<< HEAD
         } else if (argument == "--latency") {
             options.latency = std::chrono::milliseconds(number(value(), 60'000));
         } else if (argument == "--bandwidth") {
             options.bandwidth = static_cast<std::size_t>(number(value(), std::int64_t{1} << 32));
+=======
+        } else if (argument == "--request-log") {
+            requestLog = value();
+>>>>>>> e2e-walk
         } else if (argument == "--throttle") {
             const auto [host, rate] = split(value());
             throttles.emplace_back(host, static_cast<std::size_t>(number(rate, std::int64_t{1} << 32)));
@@ -122,8 +197,16 @@ int main(int argc, char **argv) {
     std::printf("\n");
     std::fflush(stdout);
 
+    std::atomic<bool> stopLog{false};
+    std::thread logWriter;
+    if (!requestLog.empty())
+        logWriter = std::thread(writeRequestLog, std::cref(simulator), requestLog, std::cref(stopLog));
+
     int received = 0;
     sigwait(&stopSignals, &received);
+    stopLog = true;
+    if (logWriter.joinable())
+        logWriter.join();
     simulator.stop();
     return 0;
 }
