@@ -2,23 +2,15 @@
 //
 //   service-sim [--port N] [--tls] [--version V] [--captcha TEXT] [--duration SECONDS]
 //               [--update-size BYTES] [--fault HOST=KIND]... [--throttle HOST=BYTES_PER_SECOND]...
-<<<<<<< HEAD
-//               [--latency MS] [--bandwidth BYTES_PER_SECOND]
+//               [--latency MS] [--bandwidth BYTES_PER_SECOND] [--request-log FILE]
 //
 // Every host is served by its Host header, so `curl --connect-to ::127.0.0.1:N http://v.pptv.com/...`
 // reaches the PPTV stand-in. KIND is one of refuse, reset, stall, stall-mid-body, short-body, 404,
 // 500, oversized-headers, empty-body, trickle, hangup. --latency sets the round-trip time of the
 // simulated network (a new connection waits it once, a TLS handshake once more, every answer once);
-// --bandwidth the bytes per second all answers share.
-=======
-//               [--request-log FILE]
-//
-// Every host is served by its Host header, so `curl --connect-to ::127.0.0.1:N http://v.pptv.com/...`
-// reaches the PPTV stand-in. KIND is one of refuse, reset, stall, stall-mid-body, short-body, 404,
-// 500, oversized-headers, empty-body, trickle. --request-log appends every request as it arrives, and
-// every feedback post, to FILE as one JSON object a line, for a test that drives the program from
-// outside.
->>>>>>> e2e-walk
+// --bandwidth the bytes per second all answers share. --request-log appends every request as it
+// arrives, and every feedback post, to FILE as one JSON object a line, for a test that drives the
+// program from outside.
 
 #include "Simulator.h"
 #include "text/Text.h"
@@ -41,11 +33,7 @@ namespace {
 int usage() {
     std::fprintf(stderr, "usage: service-sim [--port N] [--tls] [--version V] [--captcha TEXT] [--duration SECONDS]\n"
                          "                   [--update-size BYTES] [--fault HOST=KIND]... [--throttle HOST=BPS]...\n"
-<<<<<<< HEAD
-                         "                   [--latency MS] [--bandwidth BPS]\n");
-=======
-                         "                   [--request-log FILE]\n");
->>>>>>> e2e-walk
+                         "                   [--latency MS] [--bandwidth BPS] [--request-log FILE]\n");
     return 2;
 }
 
@@ -157,15 +145,12 @@ int main(int argc, char **argv) {
             if (fault == servicesim::Fault::None)
                 return usage();
             faults.emplace_back(host, fault);
-<<<<<<< HEAD
         } else if (argument == "--latency") {
             options.latency = std::chrono::milliseconds(number(value(), 60'000));
         } else if (argument == "--bandwidth") {
             options.bandwidth = static_cast<std::size_t>(number(value(), std::int64_t{1} << 32));
-=======
         } else if (argument == "--request-log") {
             requestLog = value();
->>>>>>> e2e-walk
         } else if (argument == "--throttle") {
             const auto [host, rate] = split(value());
             throttles.emplace_back(host, static_cast<std::size_t>(number(rate, std::int64_t{1} << 32)));
