@@ -5,6 +5,7 @@
 // where tree_rss_kb is the resident memory of this process and its children (the web engine's
 // processes) just before the first click.
 
+#include "WebEngineBench.h"
 #include "app/MainWindow.h"
 #include "app/WarmUp.h"
 #include "catalog/Catalog.h"
@@ -85,9 +86,7 @@ int main(int argc, char **argv) {
     const bool cold = argc > 1 && std::strcmp(argv[1], "--cold") == 0;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    benchside::prepareForWebEngine();
     QApplication application(argc, argv);
     ui::useProgramLook();
     QTemporaryDir documents;

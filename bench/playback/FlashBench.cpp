@@ -8,6 +8,7 @@
 // process tree (program and web engine processes) once the video plays, with and without the
 // emulator, which gives what the emulator costs.
 
+#include "WebEngineBench.h"
 #include "SideBySide.h"
 #include "Simulator.h"
 #include "app/MainWindow.h"
@@ -345,9 +346,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    benchside::prepareForWebEngine();
     QApplication application(argc, argv);
     ui::useProgramLook();
     const QString mode = QString::fromLocal8Bit(argc > 1 ? argv[1] : "");

@@ -3,6 +3,7 @@
 // injected loading the same page file.
 // Both browsers are created and warmed up once, so each iteration is one page load.
 
+#include "WebEngineBench.h"
 #include "SideBySide.h"
 #include "app/MainWindow.h"
 #include "catalog/Catalog.h"
@@ -91,9 +92,7 @@ BENCHMARK(BM_PlayClickToLoaded_BareWebEngineView)->Unit(benchmark::kMillisecond)
 int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    benchside::prepareForWebEngine();
     QApplication application(argc, argv);
     ui::useProgramLook();
     QTemporaryDir documents;
