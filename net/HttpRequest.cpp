@@ -190,13 +190,17 @@ std::string httpRequest(RequestArgs &args) {
         args.rawHeaders = transfer.headerBlock();
     else
         args.rawHeaders.assign(kRawHeaderLimit, ' ');
-    scanHeaderLines(args.rawHeaders, args.returnedHeaders, args.returnedCookies);
-    mergeCookies(args.cookies, args.returnedCookies);
+    applyResponseHeaders(args);
 
     // A body cut short by a failed transfer is no body.
     if (!completed)
         return {};
     return response;
+}
+
+void applyResponseHeaders(RequestArgs &args) {
+    scanHeaderLines(args.rawHeaders, args.returnedHeaders, args.returnedCookies);
+    mergeCookies(args.cookies, args.returnedCookies);
 }
 
 std::string httpRequest(std::string_view address) {
