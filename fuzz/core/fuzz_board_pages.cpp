@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Whatever the home page holds, the code only ever lands in the content page's query: the
     // request goes to the content host, with no header line of the page's making.
     const std::string code = core::boardCodeOf(page);
-    require(code.find('"') == std::string::npos, "the board code holds its closing quote");
+    require(text::findForward(code, "\"") < 0, "the board code holds its closing quote");
     const std::string content = core::boardContentAddress(code);
     const auto target = net::splitPageAddress(content);
     require(target.has_value(), "the content address of a board code does not split");
