@@ -66,6 +66,7 @@ write("core/corpus_board_pages", "list_upper_case", b"1.3\0" + board_list([("1.3
 # The newly aired episodes file as the notice writes it, and as an editor may leave it.
 write("core/corpus_newly_aired", "two_lines", gbk("774|少年的决意|12345678\r\n775|新的旅程|*v0000000000\r\n"))
 write("core/corpus_newly_aired", "odd_lines", gbk("774|标题-带-横线|12345678|第四列\r\n\r\n775|缺一列\r\n776|t|s"))
+write("core/corpus_newly_aired", "number_beyond_int", b"99999999999|t|s\r\n")
 
 # INI files: three length bytes (section, key, value), those texts, then the file.
 def ini_input(section, key, value, text):
