@@ -68,3 +68,20 @@ inline bool isValidGbk(std::string_view s) {
 }
 
 } // namespace fuzzcheck
+
+namespace fuzzcheck {
+
+// An input of two texts: what stands before its first NUL, and what follows it. Without a NUL
+// the first is empty and the second the whole input.
+struct TwoTexts {
+    std::string_view first;
+    std::string_view second;
+};
+inline TwoTexts splitAtNul(std::string_view input) {
+    const size_t nul = input.find('\0');
+    if (nul == std::string_view::npos)
+        return {{}, input};
+    return {input.substr(0, nul), input.substr(nul + 1)};
+}
+
+} // namespace fuzzcheck

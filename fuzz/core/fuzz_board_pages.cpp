@@ -26,9 +26,7 @@ bool holdsControl(std::string_view s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char *>(data), size);
-    const size_t nul = input.find('\0');
-    const std::string_view version = nul == std::string_view::npos ? std::string_view() : input.substr(0, nul);
-    const std::string_view page = nul == std::string_view::npos ? input : input.substr(nul + 1);
+    const auto [version, page] = fuzzcheck::splitAtNul(input);
 
     // Whatever the home page holds, the code only ever lands in the content page's query: the
     // request goes to the content host, with no header line of the page's making.

@@ -4,7 +4,7 @@
 // file text, which the start-up merge reads back.
 
 #include "Check.h"
-#include "catalog/Catalog.h"
+#include "MergedRows.h"
 #include "core/Notice.h"
 #include "text/Gbk.h"
 #include "text/Text.h"
@@ -44,29 +44,21 @@ void checkFileRoundTrip(const std::vector<std::string> &items) {
         oneLineEach = oneLineEach && item.find("\r\n") == std::string::npos;
         expected += text::splitFields(item, '|').size() >= 3;
     }
-    const catalog::Table &titles = catalog::tables()[catalog::TableId::JapaneseTitles];
-    const catalog::Table &ids = catalog::tables()[catalog::TableId::JapaneseSohuIds];
-    if (titles.rowCount() > 100000)
-        catalog::buildTables(); // keeps the tables from growing run after run
-    const int before = titles.rowCount();
-    require(ids.rowCount() == before, "the two tables differ in rows");
-    const int merged = catalog::mergeNewlyAired(update->fileText);
-    require(titles.rowCount() == before + merged && ids.rowCount() == before + merged,
-            "the merge left the tables of unequal length");
+    const fuzzcheck::MergedRows rows = fuzzcheck::mergeNewlyAired(update->fileText);
     if (!oneLineEach)
         return;
-    require(merged == static_cast<int>(expected), "an item of three fields did not come back as one episode");
-    int row = before;
+    require(rows.titles.size() == expected, "an item of three fields did not come back as one episode");
+    size_t row = 0;
     for (const std::string &item : items) {
         const auto fields = text::splitFields(item, '|');
         if (fields.size() < 3)
             continue;
-        ++row;
         const std::string number(fields[0]);
-        require(titles.value(row) == text::textAfterLast(number + "-" + std::string(fields[1]), "-"),
+        require(rows.titles[row] == text::textAfterLast(number + "-" + std::string(fields[1]), "-"),
                 "a title did not come back");
-        require(ids.value(row) == text::textAfterLast(number + "-" + std::string(fields[2]), "-"),
+        require(rows.ids[row] == text::textAfterLast(number + "-" + std::string(fields[2]), "-"),
                 "an id did not come back");
+        ++row;
     }
 }
 

@@ -38,9 +38,7 @@ net::RequestArgs applied(std::string cookies, std::string_view raw) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char *>(data), size);
-    const size_t nul = input.find('\0');
-    const std::string_view cookies = nul == std::string_view::npos ? std::string_view() : input.substr(0, nul);
-    const std::string_view raw = nul == std::string_view::npos ? input : input.substr(nul + 1);
+    const auto [cookies, raw] = fuzzcheck::splitAtNul(input);
 
     const net::RequestArgs args = applied(std::string(cookies), raw);
     require(args.rawHeaders == raw, "the header block was changed");
