@@ -2,7 +2,8 @@
 """Writes the small seed corpora of the text harnesses (run once; the files are kept in git): the
 note page, the board's home and list pages and the response header blocks as the service
 simulator serves them, the newly aired episodes file as the notice writes it, and INI files as
-the program and other editors write them."""
+the program and other editors write them; and the large-picture seeds of the imaging harness
+(the other imaging seeds come from imaging/make_corpus.sh)."""
 import os
 import struct
 
