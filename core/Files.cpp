@@ -93,8 +93,13 @@ std::string iniRead(const std::string &path, std::string_view section, std::stri
     const auto ini = readFile(path);
     if (!ini)
         return std::string(fallback);
+    return iniValue(*ini, section, key, fallback);
+}
+
+std::string iniValue(std::string_view ini, std::string_view section, std::string_view key,
+                     std::string_view fallback) {
     bool inSection = false;
-    for (const std::string &line : iniLines(*ini)) {
+    for (const std::string &line : iniLines(ini)) {
         std::string name;
         if (isSectionLine(line, &name)) {
             inSection = (name == section);

@@ -25,6 +25,9 @@ std::string iniRead(const std::string &path, std::string_view section, std::stri
 // Sets one key, keeping every other line of the file. Answers false when the file cannot be written.
 bool iniWrite(const std::string &path, std::string_view section, std::string_view key, std::string_view value);
 
+// The value of a key in an INI text, or `fallback` (the pure part of iniRead).
+std::string iniValue(std::string_view ini, std::string_view section, std::string_view key,
+                     std::string_view fallback = {});
 // The INI text with one key set (the pure part of iniWrite).
 std::string iniWithValue(std::string_view ini, std::string_view section, std::string_view key,
                          std::string_view value);

@@ -46,7 +46,9 @@ int newestEpisodeNumber(const std::vector<std::string> &items) {
     const size_t bar = last.find('|');
     if (bar == std::string::npos)
         return 0;
-    return static_cast<int>(leadingNumber(std::string_view(last).substr(0, bar)));
+    // A number beyond an int is no episode count the catalogue can reach: it counts as none.
+    const double number = leadingNumber(std::string_view(last).substr(0, bar));
+    return number < 2147483648.0 ? static_cast<int>(number) : 0;
 }
 
 std::optional<NewlyAiredUpdate> newlyAiredUpdate(const std::vector<std::string> &items, int catalogueRows,

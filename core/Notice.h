@@ -24,7 +24,8 @@ NotePage parseNotePage(std::string_view page);
 // skipped. Stops when either marker is missing. Case-sensitive.
 std::vector<std::string> collectItems(std::string_view text, std::string_view open, std::string_view close);
 
-// The episode number before the first "|" of the last item; 0 when there is none.
+// The episode number before the first "|" of the last item; 0 when there is none or it lies
+// beyond the range of an int.
 int newestEpisodeNumber(const std::vector<std::string> &items);
 
 struct NewlyAiredUpdate {

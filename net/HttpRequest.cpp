@@ -200,8 +200,7 @@ public:
             args_.rawHeaders = transfer_.headerBlock();
         else
             args_.rawHeaders.assign(kRawHeaderLimit, ' ');
-        scanHeaderLines(args_.rawHeaders, args_.returnedHeaders, args_.returnedCookies);
-        mergeCookies(args_.cookies, args_.returnedCookies);
+        applyResponseHeaders(args_);
 
         // A body cut short by a failed transfer is no body.
         if (!completed)
@@ -306,6 +305,11 @@ void httpRequestMany(const std::vector<std::string> &addresses, int parallel, co
         if (running.size() == most || next == addresses.size())
             pump.wait(waitMs);
     }
+}
+
+void applyResponseHeaders(RequestArgs &args) {
+    scanHeaderLines(args.rawHeaders, args.returnedHeaders, args.returnedCookies);
+    mergeCookies(args.cookies, args.returnedCookies);
 }
 
 std::string httpRequest(std::string_view address) {

@@ -36,6 +36,12 @@ struct RequestArgs {
 
 // The response body exactly as received; empty bytes when nothing could be fetched.
 std::string httpRequest(RequestArgs &args);
+
+// What the response's header block in `args.rawHeaders` gives the caller, as httpRequest applies
+// it after every transfer (a failed one too): `returnedHeaders` becomes the last Location value,
+// else the whole block; `returnedCookies` the Set-Cookie items, blanks removed, joined by ";";
+// `cookies` the merge of the two cookie texts. Pure: it touches nothing but those three fields.
+void applyResponseHeaders(RequestArgs &args);
 std::string httpRequest(std::string_view address);
 
 // The body as a text, unchanged, up to its first NUL byte.

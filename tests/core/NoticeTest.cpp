@@ -57,6 +57,11 @@ TEST(NewlyAired, WrittenOnlyWhenTheCatalogueLacksEpisodesAndTheFileChanges) {
     // A last item without a number before "|" names episode 0.
     EXPECT_FALSE(core::newlyAiredUpdate({"775|t1|s1", "t2|s2"}, 1, ""));
     EXPECT_FALSE(core::newlyAiredUpdate({"775"}, 1, ""));
+    // A number beyond any episode count the program can hold names no episode either.
+    for (const char *item : {"2147483648|t|s", "99999999999|t|s"})
+        EXPECT_EQ(core::newestEpisodeNumber({item}), 0) << item;
+    EXPECT_FALSE(core::newlyAiredUpdate({"99999999999|t|s"}, 775, ""));
+    EXPECT_EQ(core::newestEpisodeNumber({"2147483647|t|s"}), 2147483647);
     // A page that lists only its newest episode: once the file holds it, the catalogue still has
     // fewer rows than the newest number, and nothing is written (or restarted) again.
     const std::vector<std::string> newestOnly = {"790|t|s"};

@@ -1,0 +1,78 @@
+// The program's workers where they meet: the start's list fill, notice and counter are still
+// running when the user switches the audio, clicks a burst of rows (thumbnail and preview workers)
+// and types a search (a fill job per keystroke). The other tests start each of these on a window
+// whose start has finished; here they overlap, which is where the race detector (./x tsan) has to
+// look. In every build the end state must be the last click's and the last keystroke's.
+
+#include "ServicesTest.h"
+#include "app/MainWindow.h"
+#include "catalog/Catalog.h"
+#include "core/Startup.h"
+#include "net/Services.h"
+#include "ui/EpisodeListModel.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace servicestest {
+namespace {
+
+class ThreadsMeetTest : public ServicesTest {
+protected:
+    void TearDown() override {
+        ASSERT_TRUE(testsupport::waitForWorkers(30000));
+        window.reset();
+        core::setStartupServicesEnabled(false);
+        ServicesTest::TearDown();
+    }
+    void clickRow(int row) {
+        ui::EpisodeListView *list = window->tvList;
+        const QModelIndex index = list->model()->index(row, 1);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(index).center());
+    }
+    static std::string mandarin(catalog::TableId table, int n) { return catalog::tables()[table].value(n); }
+
+    core::ProgramState state;
+    std::unique_ptr<app::MainWindow> window;
+};
+
+TEST_F(ThreadsMeetTest, ClicksAndKeystrokesWhileTheStartsWorkersRun) {
+    core::setStartupServicesEnabled(true);
+    window = std::make_unique<app::MainWindow>(state);
+    state.playerPagePath = documents.file("岚影目录.htm");
+    window->show();
+
+    // Mandarin at once, and clicks as soon as its first ten rows stand (their PPTV column tells
+    // them from the Japanese rows of the start's fill).
+    window->audioChoice->setCurrentIndex(1);
+    emit window->audioChoice->activated(1);
+    const ui::EpisodeListModel *rows = window->tvList->episodes();
+    ASSERT_TRUE(eventually([&] { return rows->rowCount() >= 10 && !rows->cell(9, 7).empty(); }));
+    for (int row = 0; row < 10; ++row)
+        clickRow(row);
+    window->searchField->setFocus();
+    testsupport::typeText(window->searchField, "1234");
+    window->searchField->backspace();
+    window->searchField->backspace();
+    ASSERT_TRUE(testsupport::waitForWorkers(30000));
+
+    EXPECT_EQ(requestsTo(net::kNoteHost).size(), 1u);
+    EXPECT_EQ(sim().counterVisits(), 1);
+    EXPECT_EQ(state.chosen.pptvId, mandarin(catalog::TableId::MandarinPptvIds, 10));
+    EXPECT_TRUE(window->slidePreview()->ready());
+    EXPECT_EQ(window->searchField->text(), "12");
+    // Every row whose number and title hold "12", and nothing else.
+    const ui::EpisodeListModel *results = window->searchResults->episodes();
+    int expected = 0;
+    for (int i = 0; i < rows->rowCount(); ++i)
+        expected += (rows->row(i)->number + rows->row(i)->title).contains("12");
+    ASSERT_GT(expected, 0);
+    ASSERT_EQ(results->rowCount(), expected);
+    for (int i = 0; i < results->rowCount(); ++i)
+        EXPECT_TRUE((results->row(i)->number + results->row(i)->title).contains("12")) << i;
+}
+
+} // namespace
+} // namespace servicestest
