@@ -26,7 +26,12 @@ add_custom_command(OUTPUT ${_icons}/hicolor/128x128/apps/lanyingmi.png
   COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:picturegen> --icons ${_icons}
   DEPENDS picturegen
   COMMENT "Drawing the desktop icons")
-add_custom_target(lanyingmi_icons ALL DEPENDS ${_icons}/hicolor/128x128/apps/lanyingmi.png)
+# A sanitizer build makes no package; its picture generator, built for the sanitizer, is not run.
+if(LYM_SANITIZE)
+  add_custom_target(lanyingmi_icons DEPENDS ${_icons}/hicolor/128x128/apps/lanyingmi.png)
+else()
+  add_custom_target(lanyingmi_icons ALL DEPENDS ${_icons}/hicolor/128x128/apps/lanyingmi.png)
+endif()
 install(DIRECTORY ${_icons}/hicolor DESTINATION share/icons)
 
 set(CPACK_GENERATOR DEB)
