@@ -60,8 +60,15 @@ protected:
     }
     std::string runFile(const char *name) const { return runDir.filePath(QString::fromUtf8(name)).toStdString(); }
 
-    QTemporaryDir runDir;
-    QTemporaryDir logDir;
+    // Run as the superuser, a test may start the program as nobody, who must reach these folders:
+    // they are made in /tmp, open to every user, rather than in the test run's temporary folder,
+    // whose parent folders may be private (a checkout in a folder of mode 0700).
+    static QString folderTemplate() {
+        return ::geteuid() == 0 ? QStringLiteral("/tmp/lanyingmi-test-XXXXXX")
+                                : QDir::tempPath() + QStringLiteral("/lanyingmi-test-XXXXXX");
+    }
+    QTemporaryDir runDir{folderTemplate()};
+    QTemporaryDir logDir{folderTemplate()};
     QString program;
     QProcess process;
 };
