@@ -17,6 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifndef _WIN32
 #include <csignal>
 #include <sys/socket.h>
@@ -62,6 +65,13 @@ void closeOnEndSignals(const QPointer<QWidget> *window) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+#ifdef __GLIBC__
+    // Workers come and go: each thumbnail, preview sheet and service runs on a thread of its own.
+    // glibc would give them heap arenas of their own (up to eight per core), each keeping what was
+    // freed in it, so the program's memory would grow with the threads it has had. Two arenas
+    // keep it flat (the soak measured 15 MB per 100 clicks with the default, none with two).
+    mallopt(M_ARENA_MAX, 2);
+#endif
 #ifndef _WIN32
     // The embedded browser refuses to start its sandbox as root.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
