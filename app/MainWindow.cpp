@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QShortcut>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -27,6 +28,9 @@ namespace {
 // Size of the window's client area below the menu bar: every control lies within it.
 constexpr int kClientWidth = 391;
 constexpr int kClientHeight = 553;
+
+// How long after the first painted rows the notice and the visit counter go to the network.
+constexpr int kServicesDelayMs = 300;
 
 template <typename W> W *place(W *widget, const char *name, int left, int top, int width, int height) {
     widget->setObjectName(QString::fromUtf8(name));
@@ -85,6 +89,15 @@ void embolden(QWidget *widget) {
 MainWindow::MainWindow(core::ProgramState &state, QWidget *parent) : QMainWindow(parent), state_(state) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("岚影迷"));
+    // The catalogue (with the newly aired episodes the user's file adds) and the rows of the
+    // Japanese TV list are made on a worker while the controls are built: the first paint shows
+    // the filled list.
+    const std::string documents = core::documentsFolder();
+    firstRows_ = ui::EpisodeList::buildRowsAhead(false, [newlyAired = documents.empty() ? std::string()
+                                                                   : documents + std::string(core::kNewlyAiredFileName)] {
+        catalog::buildTables();
+        core::mergeNewlyAiredFile(newlyAired);
+    });
     buildControls();
     buildMenus();
     move(50, 50);
@@ -341,7 +354,7 @@ void MainWindow::onCreated() {
     detailBanner->setBackgroundPicture(pictureBytes("banner_logo.png"));
     magnifier->setBackgroundPicture(pictureBytes("magnifier.png"));
 
-    catalog::buildTables();
+    firstRows_.wait(); // the catalogue is built
     state_.series = core::Series::Tv;
     state_.audio = core::Audio::Japanese;
     seriesChoice->setCurrentIndex(0);
@@ -366,18 +379,23 @@ void MainWindow::onCreated() {
     state_.configPath = documents.empty() ? std::string() : documents + std::string(core::kConfigFileName);
     state_.localVersion = core::loadLocalVersion(state_.configPath);
 
-    core::mergeNewlyAiredFile(documents.empty() ? std::string() : documents + std::string(core::kNewlyAiredFileName));
     episodeCount->setText(QString::number(catalog::tables()[catalog::TableId::JapaneseTitles].rowCount()));
 
-    // The network services: their menu items, and the notice and counter threads after the list
-    // fill, once its rows are shown: the first screen never waits for the network library.
+    // The network services: their menu items, and the notice and counter threads a moment after
+    // the filled list has painted: the first screen never shares the processor with loading the
+    // network library.
     connect(findChild<QAction *>(QStringLiteral("公告")), &QAction::triggered, this, [this] { services::showAnnouncement(state_); });
     connect(findChild<QAction *>(QStringLiteral("我要留言")), &QAction::triggered, this, [this] { services::openFeedback(state_, this); });
     connect(
         episodeList_, &ui::EpisodeList::filled, this,
-        [this] { ui::afterNextPaint(tvList->viewport(), [this] { services::startStartupServices(state_, this); }); },
+        [this] {
+            ui::afterNextPaint(tvList->viewport(), [this] {
+                QTimer::singleShot(kServicesDelayMs, this, [this] { services::startStartupServices(state_, this); });
+            });
+        },
         Qt::SingleShotConnection);
-    episodeList_->startFillOrFilterJob();
+    episodeList_->fillWith(firstRows_.get(), false);
+    firstRows_ = {};
 }
 
 void MainWindow::layOutPosterPage() {

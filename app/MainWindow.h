@@ -116,6 +116,7 @@ private:
 
     core::ProgramState &state_;
     ui::EpisodeList *episodeList_ = nullptr;
+    std::shared_future<ui::EpisodeRows> firstRows_; // the catalogue and the first list, made ahead
     ui::PosterWall *posterWall_ = nullptr;
     ui::SlidePreview *slidePreview_ = nullptr;
     ui::EpisodeDetails *episodeDetails_ = nullptr;

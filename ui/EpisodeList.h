@@ -15,6 +15,9 @@
 #include <QPointer>
 #include <QStackedWidget>
 
+#include <functional>
+#include <future>
+
 namespace ui {
 
 // The main window's controls the episode list works with.
@@ -44,6 +47,14 @@ public:
     // Starts one fill-or-filter job on a worker. Jobs run one at a time; each fills the list when
     // it is empty and, in search mode, filters it by the search text.
     void startFillOrFilterJob();
+
+    // The first fill, made ahead: on a worker, `loadCatalogue` fills the catalogue's tables, then
+    // the rows of the list for one audio are built from them, while the GUI thread goes on (with
+    // the window's controls, say). The GUI thread touches the catalogue only after waiting for it.
+    static std::shared_future<EpisodeRows> buildRowsAhead(bool mandarin, std::function<void()> loadCatalogue);
+    // Puts rows made ahead into the empty list at once, as a fill job would, so that the window's
+    // first paint shows them. Rows for the other audio (changed meanwhile) go to a fill job.
+    void fillWith(const EpisodeRows &rows, bool mandarin);
 
     // Event handlers, on the GUI thread.
     void onSeriesChosen(int index);
