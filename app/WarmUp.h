@@ -6,12 +6,16 @@
 #include <functional>
 
 class QWidget;
+namespace core {
+struct ProgramState;
+}
 
 namespace app {
 
 // After `window`'s first paint, each time the event loop is idle, starts the next of: the image
-// library, the web engine with the mini player's browser made ahead. `warmed` is called on the
-// GUI thread when both are ready. GUI thread only.
-void warmUpAfterFirstPaint(QWidget *window, std::function<void()> warmed = {});
+// library, the web engine with the mini player's browser made ahead, the (hidden) mini player
+// around that browser, for `state`. `warmed` is called on the GUI thread when all are ready. GUI
+// thread only.
+void warmUpAfterFirstPaint(QWidget *window, core::ProgramState &state, std::function<void()> warmed = {});
 
 } // namespace app

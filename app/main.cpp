@@ -99,7 +99,7 @@ int main(int argc, char *argv[]) {
     window->show();
     // The image library's codecs and the web engine start once the window has painted, so the
     // first paint never waits for them and the first thumbnail, preview or play finds them ready.
-    app::warmUpAfterFirstPaint(window);
+    app::warmUpAfterFirstPaint(window, state);
     const int code = application.exec();
 
     // Workers still running get a moment to finish: their transfers end at once, and one stuck

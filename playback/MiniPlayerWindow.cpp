@@ -38,6 +38,8 @@ QPushButton *stepButton(QWidget *parent, const char *name, const QString &word, 
 }
 
 QPointer<MiniPlayerWindow> g_miniPlayer;
+QPointer<MiniPlayerWindow> g_preparedPlayer; // made ahead, hidden
+const core::ProgramState *g_preparedFor = nullptr; // the state it was made with
 
 } // namespace
 
@@ -46,7 +48,14 @@ MiniPlayerWindow *miniPlayer() { return g_miniPlayer; }
 void openMiniPlayer(core::ProgramState &state) {
     state.miniPlayerFilled = false;
     if (!g_miniPlayer) {
-        g_miniPlayer = new MiniPlayerWindow(state);
+        MiniPlayerWindow *prepared = g_preparedPlayer;
+        g_preparedPlayer.clear();
+        if (prepared && g_preparedFor == &state) {
+            g_miniPlayer = prepared;
+        } else {
+            delete prepared;
+            g_miniPlayer = new MiniPlayerWindow(state);
+        }
         g_miniPlayer->setAttribute(Qt::WA_DeleteOnClose);
         g_miniPlayer->show();
     }
@@ -60,7 +69,22 @@ void openMiniPlayer(core::ProgramState &state) {
     g_miniPlayer->fillIfNeeded();
 }
 
-void closeMiniPlayer() { delete g_miniPlayer.data(); }
+void prepareMiniPlayer(core::ProgramState &state) {
+    if (g_miniPlayer || g_preparedPlayer)
+        return;
+    g_preparedPlayer = new MiniPlayerWindow(state);
+    g_preparedFor = &state;
+    // Its native window and its controls' looks are made now too: showing it is all that is left.
+    g_preparedPlayer->winId();
+    for (QWidget *control : g_preparedPlayer->findChildren<QWidget *>())
+        control->ensurePolished();
+    g_preparedPlayer->ensurePolished();
+}
+
+void closeMiniPlayer() {
+    delete g_miniPlayer.data();
+    delete g_preparedPlayer.data();
+}
 
 MiniPlayerWindow::MiniPlayerWindow(core::ProgramState &state, QWidget *parent)
     : QWidget(parent, Qt::Window), state_(state) {

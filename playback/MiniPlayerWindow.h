@@ -87,9 +87,13 @@ private:
 // Opens the mini player (or brings it back, restored and active) so that it fills itself for the
 // episode the state says is to be played.
 void openMiniPlayer(core::ProgramState &state);
-// The open mini player, or nullptr.
+// Makes the mini player ahead, hidden, with the browser the web engine's warm-up made: the first
+// "播放" then only shows it and loads the page, as every later one does. Nothing when one is open
+// or made already.
+void prepareMiniPlayer(core::ProgramState &state);
+// The open mini player, or nullptr (the one made ahead is not open until a play shows it).
 MiniPlayerWindow *miniPlayer();
-// Closes and destroys the mini player when it is open.
+// Closes and destroys the mini player when it is open, and the one made ahead.
 void closeMiniPlayer();
 
 } // namespace playback

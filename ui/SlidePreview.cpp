@@ -15,9 +15,9 @@
 namespace ui {
 namespace {
 
-// Sprite sheets fetched at the same time: enough to keep the wait for answers short, few enough
-// for the image host.
-constexpr int kSheetsAtOnce = 4;
+// Sprite sheets fetched at the same time: enough to keep the wait for answers short (the usual ten
+// sheets come in two rounds), few enough for the image host.
+constexpr int kSheetsAtOnce = 5;
 
 // Cuts the sheets of one load as they arrive, each on a worker of its own, so that every core cuts
 // while the network brings the next ones.

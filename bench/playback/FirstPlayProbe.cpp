@@ -96,7 +96,7 @@ int main(int argc, char **argv) {
     auto window = std::make_unique<app::MainWindow>(state);
     bool warmed = false;
     if (!cold)
-        app::warmUpAfterFirstPaint(window.get(), [&] { warmed = true; });
+        app::warmUpAfterFirstPaint(window.get(), state, [&] { warmed = true; });
     window->show();
     waitFor([&] { return core::runningWorkers() == 0 && window->tvList->model()->rowCount() > 0; }, 30000);
     if (cold) {

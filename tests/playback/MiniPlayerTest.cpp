@@ -1,6 +1,7 @@
 // The "播放" button and the mini player on a started main window, with the real embedded browser.
 
 #include "TestSupport.h"
+#include "app/WarmUp.h"
 #include "playback/Browser.h"
 #include "catalog/Catalog.h"
 #include "playback/MiniPlayerWindow.h"
@@ -141,6 +142,46 @@ TEST_F(MiniPlayerTest, PlayOpensTheMiniPlayerOnTheChosenEpisode) {
     EXPECT_FALSE(player->isMinimized());
     EXPECT_EQ(player->episodeChoice->currentIndex(), 12);
     ASSERT_TRUE(waitForLoads(2));
+}
+
+// The warm-up makes the mini player ahead, hidden, around the browser it warmed: nothing is open
+// until "播放", which shows that window and plays in it; closing the main window takes it away
+// unplayed.
+TEST_F(MiniPlayerTest, TheWarmUpMakesTheMiniPlayerAheadAndThePlayShowsIt) {
+    bool warmed = false;
+    app::warmUpAfterFirstPaint(window.get(), *state, [&] { warmed = true; });
+    window->update(); // the paint the warm-up waits for
+    ASSERT_TRUE(testsupport::waitUntil([&] { return warmed; }, 60000));
+    EXPECT_EQ(playback::miniPlayer(), nullptr);
+    QPointer<playback::MiniPlayerWindow> made;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *player = qobject_cast<playback::MiniPlayerWindow *>(top))
+            made = player;
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(made->isVisible());
+    EXPECT_TRUE(webView(made)) << "the warmed browser is the player's";
+
+    chooseEpisode(12);
+    EXPECT_EQ(play(), made.data());
+    EXPECT_TRUE(made->isVisible());
+    ASSERT_TRUE(waitForLoads(1));
+    EXPECT_TRUE(lastLoadOk);
+    EXPECT_EQ(playback::browserShownFile(made->browser), QString::fromStdString(state->playerPagePath));
+
+    // Closed by the user, the next play makes a new one.
+    made->close();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return made.isNull(); }));
+    EXPECT_NE(play(), nullptr);
+
+    // One made ahead and never played goes with the main window.
+    playback::closeMiniPlayer();
+    playback::prepareMiniPlayer(*state);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *player = qobject_cast<playback::MiniPlayerWindow *>(top))
+            made = player;
+    ASSERT_TRUE(made);
+    window->close();
+    EXPECT_TRUE(made.isNull());
 }
 
 TEST_F(MiniPlayerTest, PlayAfterARealClickOnARow) {
