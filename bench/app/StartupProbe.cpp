@@ -35,14 +35,14 @@ namespace {
 // and quits. The spawn time comes from the benchmark in LYM_PROBE_SPAWNED_NS (CLOCK_MONOTONIC).
 class FirstPaint : public QObject {
 public:
-    FirstPaint(QWidget *watched, std::function<bool()> ready) : ready_(std::move(ready)) {
+    FirstPaint(QWidget *watched, std::function<bool()> ready) : watched_(watched), ready_(std::move(ready)) {
         watched->installEventFilter(this);
     }
     bool eventFilter(QObject *object, QEvent *event) override {
         if (event->type() == QEvent::Paint && !done_ && ready_()) {
             done_ = true;
             // Queued: the paint this event starts has ended when it runs.
-            QTimer::singleShot(0, qApp, [] {
+            QTimer::singleShot(0, qApp, [this] {
                 timespec now = {};
                 clock_gettime(CLOCK_MONOTONIC, &now);
                 const long long spawned = qEnvironmentVariable("LYM_PROBE_SPAWNED_NS").toLongLong();
@@ -51,6 +51,9 @@ public:
                 getrusage(RUSAGE_SELF, &usage);
                 const long long cpuUs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1'000'000LL +
                                         usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+                // For a look at what was painted: LYM_PROBE_GRAB names a PNG file for the window.
+                if (qEnvironmentVariableIsSet("LYM_PROBE_GRAB"))
+                    watched_->window()->grab().save(qEnvironmentVariable("LYM_PROBE_GRAB"));
                 std::printf("%lld %lld %ld\n", spawned ? wallUs : 0, cpuUs, usage.ru_maxrss);
                 std::fflush(stdout);
                 QCoreApplication::quit();
@@ -60,6 +63,7 @@ public:
     }
 
 private:
+    QWidget *watched_;
     std::function<bool()> ready_;
     bool done_ = false;
 };
@@ -81,6 +85,7 @@ int main(int argc, char **argv) {
     QApplication::setFont(font);
     QMainWindow window;
     window.resize(391, 553 + 24);
+    catalog::buildTables(); // the compiled-in catalogue's text, read into its tables
     const auto &tables = catalog::tables();
     const catalog::Table &titles = tables[catalog::TableId::MandarinTitles];
     const catalog::Table &ids = tables[catalog::TableId::MandarinSohuIds];
@@ -94,7 +99,7 @@ int main(int argc, char **argv) {
     list->setModel(model);
     list->verticalHeader()->hide();
     window.setCentralWidget(list);
-    FirstPaint probe(list->viewport(), [] { return true; });
+    FirstPaint probe(list->viewport(), [list] { return list->model()->rowCount() > 0; });
 #else
     QMainWindow window;
     auto *list = new QTableView(&window);
