@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
 
 namespace app {
 namespace {
@@ -29,8 +30,9 @@ namespace {
 constexpr int kClientWidth = 391;
 constexpr int kClientHeight = 553;
 
-// How long after the first painted rows the notice and the visit counter go to the network.
-constexpr int kServicesDelayMs = 300;
+// How long after the first painted rows the movie page is filled and the notice and the visit
+// counter go to the network.
+constexpr int kAfterStartDelayMs = 300;
 
 template <typename W> W *place(W *widget, const char *name, int left, int top, int width, int height) {
     widget->setObjectName(QString::fromUtf8(name));
@@ -364,6 +366,42 @@ void MainWindow::onCreated() {
     previewPicture->hide();
     setFocus(Qt::OtherFocusReason);
 
+    // The movie page, hidden at start, is filled a moment after the first paint, or when shown
+    // before that.
+    connect(pages, &QStackedWidget::currentChanged, this, [this](int page) {
+        if (page == 1)
+            fillMoviePage();
+    });
+
+    const std::string documents = core::documentsFolder();
+    state_.configPath = documents.empty() ? std::string() : documents + std::string(core::kConfigFileName);
+    state_.localVersion = core::loadLocalVersion(state_.configPath);
+
+    episodeCount->setText(QString::number(catalog::tables()[catalog::TableId::JapaneseTitles].rowCount()));
+
+    // The network services: their menu items, and the notice and counter threads a moment after
+    // the filled list has painted, with the movie page: the first screen never shares the
+    // processor with them.
+    connect(findChild<QAction *>(QStringLiteral("公告")), &QAction::triggered, this, [this] { services::showAnnouncement(state_); });
+    connect(findChild<QAction *>(QStringLiteral("我要留言")), &QAction::triggered, this, [this] { services::openFeedback(state_, this); });
+    connect(
+        episodeList_, &ui::EpisodeList::filled, this,
+        [this] {
+            ui::afterNextPaint(tvList->viewport(), [this] {
+                QTimer::singleShot(kAfterStartDelayMs, this, [this] {
+                    fillMoviePage();
+                    services::startStartupServices(state_, this);
+                });
+            });
+        },
+        Qt::SingleShotConnection);
+    episodeList_->fillWith(firstRows_.get(), false);
+    firstRows_ = {};
+}
+
+void MainWindow::fillMoviePage() {
+    if (std::exchange(moviePageFilled_, true))
+        return;
     bindPosterControls();
     layOutPosterPage();
     posterTemplateCaption->setText(ui::toQString(catalog::tables()[catalog::TableId::MovieTitles].value(1)));
@@ -374,28 +412,6 @@ void MainWindow::onCreated() {
             return pictureBytes(name);
         },
         [](int n) { return catalog::tables()[catalog::TableId::MovieTitles].value(n); });
-
-    const std::string documents = core::documentsFolder();
-    state_.configPath = documents.empty() ? std::string() : documents + std::string(core::kConfigFileName);
-    state_.localVersion = core::loadLocalVersion(state_.configPath);
-
-    episodeCount->setText(QString::number(catalog::tables()[catalog::TableId::JapaneseTitles].rowCount()));
-
-    // The network services: their menu items, and the notice and counter threads a moment after
-    // the filled list has painted: the first screen never shares the processor with loading the
-    // network library.
-    connect(findChild<QAction *>(QStringLiteral("公告")), &QAction::triggered, this, [this] { services::showAnnouncement(state_); });
-    connect(findChild<QAction *>(QStringLiteral("我要留言")), &QAction::triggered, this, [this] { services::openFeedback(state_, this); });
-    connect(
-        episodeList_, &ui::EpisodeList::filled, this,
-        [this] {
-            ui::afterNextPaint(tvList->viewport(), [this] {
-                QTimer::singleShot(kServicesDelayMs, this, [this] { services::startStartupServices(state_, this); });
-            });
-        },
-        Qt::SingleShotConnection);
-    episodeList_->fillWith(firstRows_.get(), false);
-    firstRows_ = {};
 }
 
 void MainWindow::layOutPosterPage() {

@@ -37,7 +37,11 @@ public:
 
     core::ProgramState &state() const { return state_; }
     ui::EpisodeList *episodeList() const { return episodeList_; }
-    ui::PosterWall *posterWall() const { return posterWall_; }
+    // The movie page's poster wall, filled now if start-up has not filled it yet.
+    ui::PosterWall *posterWall() {
+        fillMoviePage();
+        return posterWall_;
+    }
     ui::EpisodeDetails *episodeDetails() const { return episodeDetails_; }
     ui::SlidePreview *slidePreview() const { return slidePreview_; }
 
@@ -112,12 +116,14 @@ private:
     void layOutPosterPage();
     void onDestroying();
     void bindPosterControls();
+    void fillMoviePage();
     void onHoverPictureMoved(ui::PictureBox *canvas, QPoint mouse);
 
     core::ProgramState &state_;
     ui::EpisodeList *episodeList_ = nullptr;
     std::shared_future<ui::EpisodeRows> firstRows_; // the catalogue and the first list, made ahead
     ui::PosterWall *posterWall_ = nullptr;
+    bool moviePageFilled_ = false;
     ui::SlidePreview *slidePreview_ = nullptr;
     ui::EpisodeDetails *episodeDetails_ = nullptr;
     playback::ListPlayRequest *listPlayRequest_ = nullptr;

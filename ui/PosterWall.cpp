@@ -102,7 +102,6 @@ void PosterWall::build(const std::function<std::string(int)> &posterBytes,
             frame->show();
             picture->show();
             caption->show();
-            pumpWhileShown(1);
         }
     }
     for (size_t k = 0; k < frames_.size(); ++k) {
@@ -118,14 +117,6 @@ void PosterWall::build(const std::function<std::string(int)> &posterBytes,
     if (c_.scrollBar->isVisible())
         c_.scrollBar->setFocus(Qt::OtherFocusReason);
     releaseHoverCapture(state_);
-    pumpWhileShown(10);
-}
-
-void PosterWall::pumpWhileShown(int ms) {
-    // Lets the window go on answering while the wall is built. Before the window is first shown
-    // there is nothing to answer, and waiting would only delay its first appearance.
-    if (c_.wall->window()->isVisible())
-        core::waitPumping(ms);
 }
 
 void PosterWall::onPosterMouseMoved(PictureBox *poster) {

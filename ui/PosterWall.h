@@ -61,7 +61,6 @@ private:
     void onBackgroundMouseMoved();
     void takeCapture(QWidget *control);
     void scrollTo(int position);
-    void pumpWhileShown(int ms);
 
     PosterWallControls c_;
     core::ProgramState &state_;

@@ -61,6 +61,8 @@ TEST_F(MainWindowTest, StartsWithoutAUsableDocumentsFolder) {
 }
 
 TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem) {
+    // The movie page's controls are laid out when it is filled, a moment after start.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window->posterSheet->height() > window->posterViewport->height(); }));
     struct Expected {
         const char *name;
         QRect geometry;
