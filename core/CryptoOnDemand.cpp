@@ -14,10 +14,12 @@ constinit OnDemandLibrary cryptoLibrary{"the cryptography library", "libcrypto.s
 LYM_ON_DEMAND(cryptoLibrary, EVP_MD_CTX *, EVP_MD_CTX_new, (), ())
 LYM_ON_DEMAND(cryptoLibrary, void, EVP_MD_CTX_free, (EVP_MD_CTX *context), (context))
 LYM_ON_DEMAND(cryptoLibrary, EVP_PKEY *, EVP_PKEY_new_raw_public_key,
-              (int type, ENGINE *engine, const unsigned char *key, size_t length), (type, engine, key, length))
+              (int type, ENGINE *engine, const unsigned char *key, size_t length),
+              (type, engine, key, length))
 LYM_ON_DEMAND(cryptoLibrary, void, EVP_PKEY_free, (EVP_PKEY *key), (key))
 LYM_ON_DEMAND(cryptoLibrary, int, EVP_DigestVerifyInit,
-              (EVP_MD_CTX *context, EVP_PKEY_CTX **keyContext, const EVP_MD *digest, ENGINE *engine, EVP_PKEY *key),
+              (EVP_MD_CTX *context, EVP_PKEY_CTX **keyContext, const EVP_MD *digest, ENGINE *engine,
+               EVP_PKEY *key),
               (context, keyContext, digest, engine, key))
 LYM_ON_DEMAND(cryptoLibrary, int, EVP_DigestVerify,
               (EVP_MD_CTX *context, const unsigned char *signature, size_t signatureLength,

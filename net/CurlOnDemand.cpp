@@ -58,7 +58,8 @@ extern "C" LYM_ON_DEMAND_HIDDEN CURLcode curl_easy_getinfo(CURL *handle, CURLINF
 LYM_ON_DEMAND(curlLibrary, CURLM *, curl_multi_init, (), ())
 LYM_ON_DEMAND(curlLibrary, CURLMcode, curl_multi_cleanup, (CURLM *multi), (multi))
 LYM_ON_DEMAND(curlLibrary, CURLMcode, curl_multi_add_handle, (CURLM *multi, CURL *handle), (multi, handle))
-LYM_ON_DEMAND(curlLibrary, CURLMcode, curl_multi_remove_handle, (CURLM *multi, CURL *handle), (multi, handle))
+LYM_ON_DEMAND(curlLibrary, CURLMcode, curl_multi_remove_handle, (CURLM *multi, CURL *handle),
+              (multi, handle))
 LYM_ON_DEMAND(curlLibrary, CURLMcode, curl_multi_perform, (CURLM *multi, int *running), (multi, running))
 LYM_ON_DEMAND(curlLibrary, CURLMcode, curl_multi_poll,
               (CURLM *multi, curl_waitfd extra[], unsigned int count, int timeoutMs, int *ready),
@@ -100,5 +101,6 @@ extern "C" LYM_ON_DEMAND_HIDDEN CURLSHcode curl_share_setopt(CURLSH *share, CURL
     return result;
 }
 
-LYM_ON_DEMAND(curlLibrary, curl_slist *, curl_slist_append, (curl_slist *list, const char *text), (list, text))
+LYM_ON_DEMAND(curlLibrary, curl_slist *, curl_slist_append, (curl_slist *list, const char *text),
+              (list, text))
 LYM_ON_DEMAND(curlLibrary, void, curl_slist_free_all, (curl_slist *list), (list))

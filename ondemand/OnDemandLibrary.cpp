@@ -13,17 +13,31 @@
 namespace {
 
 #ifdef _WIN32
-const char *platformFile(const char *, const char *windowsFile) { return windowsFile; }
-void *openFile(const char *file) { return reinterpret_cast<void *>(LoadLibraryA(file)); }
-std::string loadError() { return "error " + std::to_string(GetLastError()); }
+const char *platformFile(const char *, const char *windowsFile) {
+    return windowsFile;
+}
+void *openFile(const char *file) {
+    return reinterpret_cast<void *>(LoadLibraryA(file));
+}
+std::string loadError() {
+    return "error " + std::to_string(GetLastError());
+}
 void *findFunction(void *library, const char *name) {
     return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 #else
-const char *platformFile(const char *linuxFile, const char *) { return linuxFile; }
-void *openFile(const char *file) { return dlopen(file, RTLD_NOW | RTLD_LOCAL); }
-std::string loadError() { return dlerror(); }
-void *findFunction(void *library, const char *name) { return dlsym(library, name); }
+const char *platformFile(const char *linuxFile, const char *) {
+    return linuxFile;
+}
+void *openFile(const char *file) {
+    return dlopen(file, RTLD_NOW | RTLD_LOCAL);
+}
+std::string loadError() {
+    return dlerror();
+}
+void *findFunction(void *library, const char *name) {
+    return dlsym(library, name);
+}
 #endif
 
 } // namespace

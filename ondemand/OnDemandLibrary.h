@@ -13,7 +13,9 @@ public:
     // `role` says what the library is for, in the message printed when it is missing; the file
     // names are what the platform's loader is asked for: the soname on Linux, the DLL on Windows.
     constexpr OnDemandLibrary(const char *role, const char *linuxFile, const char *windowsFile)
-        : role_(role), linuxFile_(linuxFile), windowsFile_(windowsFile) {}
+        : role_(role)
+        , linuxFile_(linuxFile)
+        , windowsFile_(windowsFile) {}
     OnDemandLibrary(const OnDemandLibrary &) = delete;
     OnDemandLibrary &operator=(const OnDemandLibrary &) = delete;
 
@@ -37,8 +39,7 @@ private:
 };
 
 // Declares `real`, the library's own function `name`, looked up on the first pass only.
-#define LYM_ON_DEMAND_REAL(library, name)                                                          \
-    static const auto real = (library).function<decltype(&name)>(#name)
+#define LYM_ON_DEMAND_REAL(library, name) static const auto real = (library).function<decltype(&name)>(#name)
 
 // Defines the C function `name` (declared by the library's header) as a stand-in that forwards to
 // the library's own: LYM_ON_DEMAND(gifLibrary, int, EGifCloseFile, (GifFileType *file, int *error),
@@ -49,8 +50,8 @@ private:
 #else
 #define LYM_ON_DEMAND_HIDDEN
 #endif
-#define LYM_ON_DEMAND(library, result, name, parameters, arguments)                                \
-    extern "C" LYM_ON_DEMAND_HIDDEN result name parameters {                                       \
-        LYM_ON_DEMAND_REAL(library, name);                                                         \
-        return real arguments;                                                                     \
+#define LYM_ON_DEMAND(library, result, name, parameters, arguments)                                          \
+    extern "C" LYM_ON_DEMAND_HIDDEN result name parameters {                                                 \
+        LYM_ON_DEMAND_REAL(library, name);                                                                   \
+        return real arguments;                                                                               \
     }

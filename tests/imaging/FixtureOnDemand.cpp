@@ -13,12 +13,14 @@ constinit OnDemandLibrary jpegLibrary{"the JPEG library", "libturbojpeg.so.0", "
 } // namespace
 
 LYM_ON_DEMAND(gifLibrary, void, EGifSetGifVersion, (GifFileType *file, const bool gif89), (file, gif89))
-LYM_ON_DEMAND(gifLibrary, int, EGifPutExtension, (GifFileType *file, const int code, const int length, const void *extension),
+LYM_ON_DEMAND(gifLibrary, int, EGifPutExtension,
+              (GifFileType *file, const int code, const int length, const void *extension),
               (file, code, length, extension))
 
 LYM_ON_DEMAND(jpegLibrary, tjhandle, tjInitCompress, (), ())
 LYM_ON_DEMAND(jpegLibrary, int, tjCompress2,
-              (tjhandle handle, const unsigned char *pixels, int width, int pitch, int height, int pixelFormat,
-               unsigned char **jpeg, unsigned long *size, int subsampling, int quality, int flags),
+              (tjhandle handle, const unsigned char *pixels, int width, int pitch, int height,
+               int pixelFormat, unsigned char **jpeg, unsigned long *size, int subsampling, int quality,
+               int flags),
               (handle, pixels, width, pitch, height, pixelFormat, jpeg, size, subsampling, quality, flags))
 LYM_ON_DEMAND(jpegLibrary, void, tjFree, (unsigned char *buffer), (buffer))
