@@ -63,6 +63,7 @@ TEST_F(MainWindowTest, StartsWithoutAUsableDocumentsFolder) {
 TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem) {
     // The movie page's controls are laid out when it is filled, a moment after start.
     ASSERT_TRUE(testsupport::waitUntil([&] { return window->posterSheet->height() > window->posterViewport->height(); }));
+    ASSERT_TRUE(testsupport::waitForWorkers()); // and the network services started with it are done
     struct Expected {
         const char *name;
         QRect geometry;
