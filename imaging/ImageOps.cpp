@@ -179,10 +179,35 @@ QImage readImage(QByteArray &raw, const QByteArray &format) {
     return image;
 }
 
+// A JPEG decoded by the JPEG decoder straight, as the sheets are: no image plug-in to look up and
+// load for the commonest picture here. A null picture for anything it does not take (CMYK, damaged
+// headers, oversized pictures), which goes the general way.
+QImage decodeJpeg(std::string_view jpeg) {
+    tjhandle decoder = threadJpegDecoder();
+    JpegSize size;
+    if (!readJpegHeader(decoder, jpeg, size) || size.colorspace == TJCS_CMYK || size.colorspace == TJCS_YCCK ||
+        std::int64_t(size.width) * size.height * 4 > maxBitmapBytes())
+        return {};
+    QImage image(size.width, size.height, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    // Format_RGB32 holds blue, green, red and 0xFF in each pixel's bytes; the decoder fills the
+    // fourth byte with 0xFF.
+    if (tjDecompress2(decoder, reinterpret_cast<const unsigned char *>(jpeg.data()),
+                      static_cast<unsigned long>(jpeg.size()), image.bits(), size.width, int(image.bytesPerLine()),
+                      size.height, TJPF_BGRX, 0) != 0 &&
+        tjGetErrorCode(decoder) != TJERR_WARNING)
+        return {};
+    return image;
+}
+
 QImage decodeImage(std::string_view bytes) {
     // Nothing is no picture; asking the readers would load every image plug-in to hear so.
     if (bytes.empty() || bytes.size() > std::size_t(std::numeric_limits<qsizetype>::max()))
         return {};
+    if (looksLikeJpeg(bytes))
+        if (QImage jpeg = decodeJpeg(bytes); !jpeg.isNull())
+            return jpeg;
     QByteArray raw = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
     const QByteArray format = formatFromSignature(bytes);
     QImage image = readImage(raw, format);

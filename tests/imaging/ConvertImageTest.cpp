@@ -345,6 +345,23 @@ TEST(LoadImageFrame, DecodesTheFirstFrameOrNothing) {
     EXPECT_TRUE(loadImageFrame("").isNull());
 }
 
+// JPEGs skip Qt's image plug-ins: the pixels are the ones Qt's own JPEG reader gives, in colour
+// and in grey, and a damaged one is no picture.
+TEST(LoadImageFrame, JpegsDecodeAsQtsReaderDecodesThem) {
+    const std::vector<std::pair<const char *, QImage>> cases = {
+        {"colour", photoLike(161, 91, 5)},
+        {"grey", photoLike(64, 33, 9).convertToFormat(QImage::Format_Grayscale8)},
+    };
+    for (const auto &[name, picture] : cases) {
+        const std::string jpeg = encode(picture, "jpeg", 85);
+        const QImage ours = loadImageFrame(jpeg);
+        const QImage qts = QImage::fromData(QByteArray::fromStdString(jpeg), "JPEG").convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(qts.isNull()) << name;
+        EXPECT_EQ(ours.convertToFormat(QImage::Format_RGB32), qts) << name;
+    }
+    EXPECT_TRUE(loadImageFrame("\xFF\xD8\xFF\xE0 broken").isNull());
+}
+
 TEST(ImageLibrary, StartsOnceAndNamesTheTimeDimension) {
     EXPECT_TRUE(startImageLibrary());
     EXPECT_TRUE(startImageLibrary());
