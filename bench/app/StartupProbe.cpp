@@ -30,6 +30,21 @@
 
 namespace {
 
+// The peak resident memory of this program image (VmHWM). Not getrusage's ru_maxrss: that one
+// survives the exec and so holds the spawning benchmark's own peak, hundreds of MB.
+long peakResidentKb() {
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+            break;
+    std::fclose(status);
+    return kb;
+}
+
 // Once `watched` has painted with `ready` holding, prints what the process took to get there
 //   <wall microseconds since the spawn> <processor microseconds, all threads> <peak resident KB>
 // and quits. The spawn time comes from the benchmark in LYM_PROBE_SPAWNED_NS (CLOCK_MONOTONIC).
@@ -54,7 +69,7 @@ public:
                 // For a look at what was painted: LYM_PROBE_GRAB names a PNG file for the window.
                 if (qEnvironmentVariableIsSet("LYM_PROBE_GRAB"))
                     watched_->window()->grab().save(qEnvironmentVariable("LYM_PROBE_GRAB"));
-                std::printf("%lld %lld %ld\n", spawned ? wallUs : 0, cpuUs, usage.ru_maxrss);
+                std::printf("%lld %lld %ld\n", spawned ? wallUs : 0, cpuUs, peakResidentKb());
                 std::fflush(stdout);
                 QCoreApplication::quit();
             });
