@@ -74,11 +74,15 @@ void prepareMiniPlayer(core::ProgramState &state) {
         return;
     g_preparedPlayer = new MiniPlayerWindow(state);
     g_preparedFor = &state;
-    // Its native window and its controls' looks are made now too: showing it is all that is left.
+    // Its native window and its controls' looks are made now too, and the controls drawn once
+    // (their style sheets, glyphs and frames cached): showing it is all that is left.
     g_preparedPlayer->winId();
     for (QWidget *control : g_preparedPlayer->findChildren<QWidget *>())
         control->ensurePolished();
     g_preparedPlayer->ensurePolished();
+    for (QWidget *control : g_preparedPlayer->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (control != g_preparedPlayer->browser)
+            control->grab();
 }
 
 void closeMiniPlayer() {
