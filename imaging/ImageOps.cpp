@@ -11,7 +11,10 @@
 
 #include <leptonica/allheaders.h>
 #include <gif_lib.h>
+#include <png.h>
 #include <turbojpeg.h>
+
+#include <csetjmp>
 
 #include <algorithm>
 #include <cmath>
@@ -197,6 +200,96 @@ QImage decodeJpeg(std::string_view jpeg) {
                       static_cast<unsigned long>(jpeg.size()), image.bits(), size.width, int(image.bytesPerLine()),
                       size.height, TJPF_BGRX, 0) != 0 &&
         tjGetErrorCode(decoder) != TJERR_WARNING)
+        return {};
+    return image;
+}
+
+// ---- PNG straight through libpng ------------------------------------------------------------------
+// Qt's reader looks up and loads every installed image plug-in before it reads its first picture,
+// which costs more than the window's pictures together; its own PNG reader is libpng, already
+// loaded with Qt, so the pictures on the screen are read with it straight. The pixels are the file's
+// as Qt's reader gives them (no gamma applied). libpng reports errors by a long jump: the functions
+// that set the jump point hold no object with a destructor.
+
+struct PngSource {
+    const unsigned char *next = nullptr;
+    std::size_t left = 0;
+};
+
+void readPngBytes(png_structp png, png_bytep out, std::size_t length) {
+    auto *source = static_cast<PngSource *>(png_get_io_ptr(png));
+    if (length > source->left)
+        png_error(png, "the PNG ends early");
+    std::memcpy(out, source->next, length);
+    source->next += length;
+    source->left -= length;
+}
+
+[[noreturn]] void pngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngWarned(png_structp, png_const_charp) {}
+
+struct PngReader {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarned);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    ~PngReader() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+struct PngLayout {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    bool alpha = false;
+    int passes = 1;
+};
+
+// Reads the header and sets up 8-bit pixels in QImage's 32-bit order: any colour type, palette and
+// transparency expanded, 16-bit samples scaled to 8, 0xFF where the file has no alpha.
+bool readPngLayout(const PngReader &reader, PngLayout &layout) {
+    png_structp png = reader.png;
+    png_infop info = reader.info;
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_info(png, info);
+    layout.width = png_get_image_width(png, info);
+    layout.height = png_get_image_height(png, info);
+    layout.alpha = (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    png_set_bgr(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+#else
+    png_set_swap_alpha(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
+#endif
+    layout.passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    return png_get_channels(png, info) == 4 && png_get_rowbytes(png, info) == std::size_t(layout.width) * 4;
+}
+
+bool readPngRows(const PngReader &reader, const PngLayout &layout, uchar *bits, qsizetype stride) {
+    png_structp png = reader.png;
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    for (int pass = 0; pass < layout.passes; ++pass)
+        for (png_uint_32 row = 0; row < layout.height; ++row)
+            png_read_row(png, bits + stride * qsizetype(row), nullptr);
+    return true;
+}
+
+// A null picture for anything libpng refuses or a picture over the size limit; those go the general way.
+QImage decodePng(std::string_view bytes) {
+    PngReader reader;
+    if (!reader.info)
+        return {};
+    PngSource source{reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size()};
+    png_set_read_fn(reader.png, &source, readPngBytes);
+    PngLayout layout;
+    if (!readPngLayout(reader, layout) || layout.width == 0 || layout.height == 0 ||
+        std::int64_t(layout.width) * layout.height * 4 > maxBitmapBytes())
+        return {};
+    QImage image(int(layout.width), int(layout.height), layout.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull() || !readPngRows(reader, layout, image.bits(), image.bytesPerLine()))
         return {};
     return image;
 }
@@ -675,6 +768,11 @@ std::string cutBitmap(std::string_view bitmap, int x, int y, int width, int heig
     return cut;
 }
 
-QImage loadImageFrame(std::string_view image) { return decodeImage(image); }
+QImage loadImageFrame(std::string_view image) {
+    if (image.starts_with("\x89PNG\r\n\x1a\n"))
+        if (QImage png = decodePng(image); !png.isNull())
+            return png;
+    return decodeImage(image);
+}
 
 } // namespace imaging

@@ -3,6 +3,7 @@
 #include "text/Gbk.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
@@ -360,6 +361,43 @@ TEST(LoadImageFrame, JpegsDecodeAsQtsReaderDecodesThem) {
         EXPECT_EQ(ours.convertToFormat(QImage::Format_RGB32), qts) << name;
     }
     EXPECT_TRUE(loadImageFrame("\xFF\xD8\xFF\xE0 broken").isNull());
+}
+
+// PNGs on the screen skip Qt's image plug-ins too: every kind of PNG ImageMagick writes decodes to
+// the pixels Qt's own PNG reader gives, transparency included; damaged ones still decode as Qt's
+// reader decodes them, or not at all.
+using PngBesideImageMagick = ImageMagickTest;
+
+TEST_F(PngBesideImageMagick, EveryKindDecodesAsQtsReaderDecodesIt) {
+    const std::vector<std::pair<const char *, QStringList>> kinds = {
+        {"rgb", {"rose.png", "PNG24:rgb.png"}},
+        {"rgba", {"rose.png", "-alpha", "set", "-channel", "A", "-fx", "i/w", "+channel", "PNG32:rgba.png"}},
+        {"palette", {"rose.png", "-colors", "40", "PNG8:palette.png"}},
+        {"palette with transparency", {"rose.png", "-colors", "40", "-transparent", "white", "PNG8:palette-t.png"}},
+        {"grey", {"rose.png", "-colorspace", "Gray", "-define", "png:color-type=0", "grey.png"}},
+        {"grey 2-bit", {"rose.png", "-colorspace", "Gray", "-depth", "2", "-define", "png:color-type=0", "grey2.png"}},
+        {"grey with alpha", {"rose.png", "-colorspace", "Gray", "-alpha", "set", "-channel", "A", "-fx", "j/h",
+                             "+channel", "-define", "png:color-type=4", "greya.png"}},
+        {"16-bit", {"rose.png", "-depth", "16", "PNG48:rgb16.png"}},
+        {"16-bit with alpha", {"rose.png", "-depth", "16", "-alpha", "set", "-channel", "A", "-fx", "i/w", "+channel",
+                               "PNG64:rgba16.png"}},
+        {"interlaced", {"rose.png", "-interlace", "PNG", "PNG24:interlaced.png"}},
+    };
+    for (const auto &[name, arguments] : kinds) {
+        ASSERT_EQ(magick("convert", arguments), 0) << name;
+        const std::string png = readFile(path(arguments.last().section(':', -1)));
+        QImage qts = QImage::fromData(QByteArray::fromStdString(png), "PNG");
+        ASSERT_FALSE(qts.isNull()) << name;
+        qts.setColorSpace({}); // the colour chunks' tag: the screen's painting does not read it
+        const QImage ours = loadImageFrame(png);
+        EXPECT_EQ(ours.hasAlphaChannel(), qts.hasAlphaChannel()) << name;
+        EXPECT_EQ(ours.convertToFormat(QImage::Format_ARGB32), qts.convertToFormat(QImage::Format_ARGB32)) << name;
+    }
+
+    const std::string whole = readFile(path("rgb.png"));
+    const std::string cut = whole.substr(0, whole.size() / 2);
+    EXPECT_EQ(loadImageFrame(cut).isNull(), QImage::fromData(QByteArray::fromStdString(cut), "PNG").isNull());
+    EXPECT_TRUE(loadImageFrame(whole.substr(0, 40)).isNull());
 }
 
 TEST(ImageLibrary, StartsOnceAndNamesTheTimeDimension) {
