@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QMainWindow>
 #include <QTableView>
 #include <QTimer>
@@ -69,6 +70,12 @@ public:
                 // For a look at what was painted: LYM_PROBE_GRAB names a PNG file for the window.
                 if (qEnvironmentVariableIsSet("LYM_PROBE_GRAB"))
                     watched_->window()->grab().save(qEnvironmentVariable("LYM_PROBE_GRAB"));
+                // For a look at where the memory went: LYM_PROBE_SMAPS names a file for the mappings.
+                if (qEnvironmentVariableIsSet("LYM_PROBE_SMAPS")) {
+                    QFile mappings(QStringLiteral("/proc/self/smaps")), copy(qEnvironmentVariable("LYM_PROBE_SMAPS"));
+                    if (mappings.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly))
+                        copy.write(mappings.readAll());
+                }
                 std::printf("%lld %lld %ld\n", spawned ? wallUs : 0, cpuUs, peakResidentKb());
                 std::fflush(stdout);
                 QCoreApplication::quit();
