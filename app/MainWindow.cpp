@@ -12,6 +12,7 @@
 #include "services/Notice.h"
 #include "services/RunDirectory.h"
 #include "ui/Controls.h"
+#include "ui/FlatControls.h"
 #include "ui/NextPaint.h"
 
 #include <QCloseEvent>
@@ -61,13 +62,23 @@ QFrame *shapeBox(QWidget *parent, const char *name, int l, int t, int w, int h) 
     return result;
 }
 
-// Colours of the window's own look. Only the few controls that need a drawn shape get a style
-// sheet of their own; a sheet on the whole window would slow down every paint.
+// Colours of the window's own look. The few controls that need a drawn shape paint it themselves
+// (ui/FlatControls.h).
 const QColor kBackground(0xff, 0xff, 0xff);
 const QColor kPanel(0xf4, 0xf6, 0xf9);
 const QColor kHeading(0xee, 0xf2, 0xf7);
 const QColor kQuietText(0x4a, 0x55, 0x66);
 const QColor kAccent(0x3d, 0x8e, 0xe0);
+const QColor kEdge(0xc9, 0xd3, 0xdf);
+
+// "播放": white on the accent blue, lighter under the mouse, darker while pressed.
+const ui::FlatButton::Look kPlayButtonLook = {
+    .normal = {Qt::white, kAccent, {}},
+    .hover = {Qt::white, QColor(0x5a, 0xa2, 0xea), {}},
+    .pressed = {Qt::white, QColor(0x2f, 0x77, 0xc2), {}},
+    .disabled = {Qt::white, kAccent, {}},
+    .radius = 4,
+};
 
 void paint(QWidget *widget, const QColor &text, const QColor &background = QColor()) {
     QPalette colours = widget->palette();
@@ -164,15 +175,15 @@ void MainWindow::buildTvPage(QWidget *page) {
     episodeTitle = label(p, "标签5", 176, 366, 212, 37, QString());
     episodeTitle->setWordWrap(true);
     detailBanner->raise(); // covers the heading and title until an episode is chosen
-    playButton = place(new QPushButton(QStringLiteral("播放"), p), "超级按钮1", 174, 405, 92, 31);
+    playButton = place(new ui::FlatButton(QStringLiteral("播放"), kPlayButtonLook, p), "超级按钮1", 174, 405, 92, 31);
     playButton->setToolTip(QStringLiteral("点击播放"));
     playButton->setCursor(Qt::PointingHandCursor);
     playPicture = picture(p, "画板5", 272, 405, 31, 31);
     playPicture->hide();
 
     previewTime = label(p, "标签7", 9, 439, 55, 24, QStringLiteral("预览图"));
-    previewBar = place(new QProgressBar(p), "进度条1", 68, 445, 261, 13);
-    previewBar->setTextVisible(false);
+    previewBar = place(new ui::FlatProgressBar({{}, QColor(0xee, 0xf2, 0xf7), kEdge}, kAccent, 3, p), "进度条1", 68, 445,
+                       261, 13);
     previewBar->setRange(0, 1);
     previewBar->setValue(0);
     previewBar->setEnabled(false);
@@ -206,7 +217,7 @@ void MainWindow::buildSearchArea(QWidget *client) {
     QWidget *w = client;
     logo = picture(w, "画板2", 9, 5, 128, 38);
     magnifier = picture(w, "图片框3", 169, 19, 15, 15);
-    searchBox = shapeBox(w, "外形框4", 161, 12, 212, 30);
+    searchBox = place(new ui::RoundedFrame({{}, kBackground, kEdge}, 4, w), "外形框4", 161, 12, 212, 30);
     magnifier->raise();
     searchField = place(new QLineEdit(QStringLiteral("查找"), searchBox), "编辑框1", 31, 2, 152, 24);
     ui::setTextColor(searchField, ui::kPlaceholderColor);
@@ -309,13 +320,10 @@ void MainWindow::applyLook() {
     for (QFrame *f : {movieFrame, posterViewport, posterSheet})
         paint(f, kQuietText, kPanel);
     paint(posterTemplateCaption, kQuietText);
-    searchBox->setStyleSheet(QStringLiteral("QFrame#外形框4 { border: 1px solid #c9d3df; border-radius: 4px; background: white; }"));
     searchField->setFrame(false);
-    playButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #3d8ee0; color: white; border: none; border-radius: 4px; font-size: 11pt; }"
-        "QPushButton:hover { background: #5aa2ea; } QPushButton:pressed { background: #2f77c2; }"));
-    previewBar->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid #c9d3df; border-radius: 3px; background: #eef2f7; }"
-                                           "QProgressBar::chunk { background: #3d8ee0; }"));
+    QFont playFont = playButton->font();
+    playFont.setPointSize(11);
+    playButton->setFont(playFont);
 }
 
 void MainWindow::buildMenus() {

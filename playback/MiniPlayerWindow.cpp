@@ -7,6 +7,7 @@
 #include "text/Gbk.h"
 #include "ui/ComboBox.h"
 #include "ui/Controls.h"
+#include "ui/FlatControls.h"
 #include "ui/MessageBox.h"
 
 #include <QContextMenuEvent>
@@ -27,13 +28,18 @@ template <typename W> W *place(W *widget, const char *name, int left, int top, i
 }
 
 // The step buttons: green text, white on green under the mouse, grey when disabled.
+const QColor kStepGreen(0x1f, 0x9d, 0x3a);
+const ui::FlatButton::Look kStepButtonLook = {
+    .normal = {kStepGreen, Qt::white, kStepGreen},
+    .hover = {Qt::white, kStepGreen, kStepGreen},
+    .pressed = {Qt::white, kStepGreen, kStepGreen},
+    .disabled = {QColor(0x9a, 0x9a, 0x9a), Qt::white, QColor(0xc8, 0xc8, 0xc8)},
+    .radius = 4,
+};
+
 QPushButton *stepButton(QWidget *parent, const char *name, const QString &word, int left) {
-    auto *button = place(new QPushButton(word, parent), name, left, 368, 72, 32);
+    auto *button = place(new ui::FlatButton(word, kStepButtonLook, parent), name, left, 368, 72, 32);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { color: #1f9d3a; background: white; border: 1px solid #1f9d3a; border-radius: 4px; }"
-        "QPushButton:hover { color: white; background: #1f9d3a; }"
-        "QPushButton:disabled { color: #9a9a9a; border-color: #c8c8c8; }"));
     return button;
 }
 
