@@ -81,7 +81,7 @@ void prepareMiniPlayer(core::ProgramState &state) {
     g_preparedPlayer = new MiniPlayerWindow(state);
     g_preparedFor = &state;
     // Its native window and its controls' looks are made now too, and the controls drawn once
-    // (their style sheets, glyphs and frames cached): showing it is all that is left.
+    // (their looks, glyphs and frames cached): showing it is all that is left.
     g_preparedPlayer->winId();
     for (QWidget *control : g_preparedPlayer->findChildren<QWidget *>())
         control->ensurePolished();
