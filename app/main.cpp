@@ -7,6 +7,7 @@
 #include "core/Threads.h"
 #include "net/Control.h"
 #include "net/Services.h"
+#include "playback/Browser.h"
 #include "ui/Controls.h"
 #include "ui/ProgramLook.h"
 
@@ -72,14 +73,11 @@ int main(int argc, char *argv[]) {
     // keep it flat (the soak measured 15 MB per 100 clicks with the default, none with two).
     mallopt(M_ARENA_MAX, 2);
 #endif
-#ifndef _WIN32
-    // The embedded browser refuses to start its sandbox as root.
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-#endif
-    // The embedded browser, loaded later from its module, shares the window system's GL contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The embedded browser is loaded later from its module, but some of its settings must be made
+    // before the application object.
+    playback::prepareBrowserBeforeApplication();
     QApplication application(argc, argv);
+    playback::restoreEnvironmentAfterApplication();
     QApplication::setApplicationName(QStringLiteral("岚影迷"));
     QApplication::setQuitOnLastWindowClosed(true);
     ui::useProgramLook();

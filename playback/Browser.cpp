@@ -6,6 +6,13 @@
 #include <QDir>
 #include <QLibrary>
 
+#include <filesystem>
+#include <system_error>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace playback {
 namespace {
 
@@ -34,6 +41,24 @@ void routeWebEngineHosts() {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
 }
 
+// The window system's OpenGL, which the X11 platform reads as the application object starts.
+constexpr char kGlIntegrationVariable[] = "QT_XCB_GL_INTEGRATION";
+bool g_glIntegrationSet = false; // by prepareBrowserBeforeApplication
+
+// Whether OpenGL here runs on a graphics device: on Linux, a render node of the kernel's graphics
+// drivers; elsewhere the platform's OpenGL always has one behind it.
+bool hasGraphicsDevice() {
+#ifdef Q_OS_LINUX
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator("/dev/dri", error))
+        if (entry.path().filename().string().starts_with("renderD"))
+            return true;
+    return false;
+#else
+    return true;
+#endif
+}
+
 const Module &module() {
     static const Module loaded = [] {
         Module m;
@@ -52,6 +77,26 @@ const Module &module() {
 }
 
 } // namespace
+
+void prepareBrowserBeforeApplication() {
+#ifndef _WIN32
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#ifdef Q_OS_LINUX
+    if (!hasGraphicsDevice() && !qEnvironmentVariableIsSet(kGlIntegrationVariable)) {
+        qputenv(kGlIntegrationVariable, "none");
+        g_glIntegrationSet = true;
+    }
+#endif
+}
+
+void restoreEnvironmentAfterApplication() {
+    if (g_glIntegrationSet)
+        qunsetenv(kGlIntegrationVariable);
+    g_glIntegrationSet = false;
+}
 
 void warmUpBrowser(const std::function<void()> &warmed) {
     QWidget *spare = module().warmUp ? module().warmUp() : nullptr;

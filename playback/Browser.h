@@ -17,6 +17,18 @@ struct Route;
 
 namespace playback {
 
+// What the embedded browser needs settled before the application object is made (it cannot be
+// changed later): the web engine's sandbox off when running as root, which it refuses otherwise,
+// and OpenGL contexts shared with the engine, without which it fails as it starts. Where the
+// machine has no graphics device, the window system is told to offer no OpenGL at all: the shared
+// context would otherwise be a software renderer started with the application object at every
+// start (about 110 ms and 57 MB more on such a machine) for an engine that refuses WebGL on it and
+// composites in software either way; the browser module then draws its views in software.
+void prepareBrowserBeforeApplication();
+// Takes back, once the application object is made, what only its start needed, so that programs
+// started from here (the system's browser, the updated program) find the environment as it was.
+void restoreEnvironmentAfterApplication();
+
 // A new browser widget (a web view that refuses new windows and opens no context menu), or
 // nullptr when the browser module cannot be loaded. GUI thread only.
 QWidget *createBrowser(QWidget *parent);

@@ -19,6 +19,7 @@
 #include "ui/Controls.h"
 #include "ui/ProgramLook.h"
 #include "core/Threads.h"
+#include "playback/Browser.h"
 #endif
 #ifdef PROBE_STOCK_WINDOW
 #include "catalog/Catalog.h"
@@ -93,8 +94,12 @@ private:
 } // namespace
 
 int main(int argc, char **argv) {
+#ifdef PROBE_PROGRAM_WINDOW
+    playback::prepareBrowserBeforeApplication(); // as the program's entry does
+#endif
     QApplication application(argc, argv);
 #ifdef PROBE_PROGRAM_WINDOW
+    playback::restoreEnvironmentAfterApplication();
     ui::useProgramLook();
     core::ProgramState state;
     app::MainWindow window(state);

@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QOpenGLContext>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -202,6 +204,10 @@ struct PlayerProfile {
     QList<QWebEngineScript> scripts;
 
     PlayerProfile() {
+        // Without an OpenGL context shared with the engine (no graphics device, or no OpenGL on
+        // this display) the views' scenes are drawn in software, as the engine composites.
+        if (QOpenGLContext *shared = QOpenGLContext::globalShareContext(); !shared || !shared->isValid())
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         profile->installUrlSchemeHandler(kScheme, handler);
         QFile emulator(QDir(emulatorFolder()).filePath(QStringLiteral("ruffle.js")));
         if (emulator.open(QIODevice::ReadOnly)) {
