@@ -4,7 +4,9 @@
 //    at ten and a hundred times as many;
 //  - process start to the first painted main window with its filled list, beside the stock window
 //    a developer would write for the same rows, and beside an empty QMainWindow with a QTableView:
-//    wall time, processor time and peak memory of whole processes.
+//    wall time, processor time and peak memory of whole processes, once without a window system
+//    (Qt's offscreen platform) and once on an X server of the benchmark's own, as a user's desktop
+//    has one.
 
 #include "app/MainWindow.h"
 #include "ui/Controls.h"
@@ -139,10 +141,18 @@ void BM_SearchKeystroke_StandardModelProxy(benchmark::State &state) {
 // first painted rows: the time since the spawn, its processor time (all threads) and its peak
 // resident memory. The iteration's time is that wall time (what comes after, the program's
 // exit, is not start-up); the counters give the other two.
+// The probe runs on the X server when the benchmark's argument is 1, without a window system
+// otherwise.
 void runProcess(benchmark::State &state, const char *program) {
+    const bool onXServer = state.range(0) == 1;
+    if (onXServer && !qEnvironmentVariableIsSet("DISPLAY")) {
+        state.SkipWithError("no X server");
+        return;
+    }
     QTemporaryDir home;
     const std::string homeVariable = "HOME=" + home.path().toStdString();
     const std::string configVariable = "XDG_CONFIG_HOME=" + home.filePath(".config").toStdString();
+    const std::string platformVariable = std::string("QT_QPA_PLATFORM=") + (onXServer ? "xcb" : "offscreen");
     double cpuUs = 0, peakKb = 0;
     int runs = 0;
     for (auto _ : state) {
@@ -156,9 +166,11 @@ void runProcess(benchmark::State &state, const char *program) {
         const std::string spawned = "LYM_PROBE_SPAWNED_NS=" + std::to_string(now.tv_sec * 1'000'000'000LL + now.tv_nsec);
         std::vector<char *> environment;
         for (char **variable = environ; *variable; ++variable)
-            if (std::strncmp(*variable, "HOME=", 5) != 0 && std::strncmp(*variable, "XDG_CONFIG_HOME=", 16) != 0)
+            if (std::strncmp(*variable, "HOME=", 5) != 0 && std::strncmp(*variable, "XDG_CONFIG_HOME=", 16) != 0 &&
+                std::strncmp(*variable, "QT_QPA_PLATFORM=", 16) != 0 &&
+                (onXServer || std::strncmp(*variable, "DISPLAY=", 8) != 0)) // offscreen would use its OpenGL
                 environment.push_back(*variable);
-        for (const std::string *variable : {&homeVariable, &configVariable, &spawned})
+        for (const std::string *variable : {&homeVariable, &configVariable, &platformVariable, &spawned})
             environment.push_back(const_cast<char *>(variable->c_str()));
         environment.push_back(nullptr);
         posix_spawn_file_actions_t actions;
@@ -200,13 +212,23 @@ void BM_StartToFirstPaint_EmptyTableWindow(benchmark::State &state) { runProcess
 constexpr int kListSizes[] = {775, 7750, 77500};
 BENCHMARK(BM_SearchKeystroke_Program)->Arg(775)->Arg(7750)->Arg(77500)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SearchKeystroke_StandardModelProxy)->Arg(775)->Arg(7750)->Arg(77500)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_StartToFirstPaint_Program)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(BM_StartToFirstPaint_StockTableWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(BM_StartToFirstPaint_EmptyTableWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+// Argument 0: without a window system; 1: on the X server.
+BENCHMARK(BM_StartToFirstPaint_Program)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_StartToFirstPaint_StockTableWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_StartToFirstPaint_EmptyTableWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 int main(int argc, char **argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The start-up probes on an X server need one: without a display the benchmark runs itself
+    // again on a private one. The benchmark's own window work stays off the window system.
+    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("LYM_BENCH_OWN_DISPLAY")) {
+        qputenv("LYM_BENCH_OWN_DISPLAY", "1");
+        std::vector<char *> again{const_cast<char *>(LYM_OWN_DISPLAY)};
+        again.insert(again.end(), argv, argv + argc);
+        again.push_back(nullptr);
+        execv(again[0], again.data());
+        std::perror("bench_app: no X server for the start-up probes"); // they are skipped
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     ui::useProgramLook();
     // The keystrokes are timed until every worker has finished: the notice and counter, which go
@@ -223,17 +245,19 @@ int main(int argc, char **argv) {
         benchside::printRatio(reporter, what.c_str(), "BM_SearchKeystroke_Program" + size,
                               "BM_SearchKeystroke_StandardModelProxy" + size, rows == 775 ? 0.6 : 1.0);
     }
-    const char *program = "BM_StartToFirstPaint_Program";
-    const char *stock = "BM_StartToFirstPaint_StockTableWindow";
-    benchside::printRatio(reporter, "start to first painted rows / stock table window, wall time", program, stock, 1.0);
-    if (const double cpu = reporter.counterRatio(program, stock, "cpu_ms"))
-        benchside::printFigure("start to first painted rows / stock table window, processor time", cpu,
-                               benchside::Goal::AtMost, 1.0);
-    if (const double peak = reporter.counterRatio(program, stock, "peak_mb"))
-        benchside::printFigure("start to first painted rows / stock table window, peak memory", peak,
-                               benchside::Goal::AtMost, 1.1);
-    benchside::printRatio(reporter, "start to first painted rows / empty QMainWindow with a QTableView", program,
-                          "BM_StartToFirstPaint_EmptyTableWindow", 1.5);
+    for (const char *where : {"/0", "/1"}) {
+        const std::string program = std::string("BM_StartToFirstPaint_Program") + where;
+        const std::string stock = std::string("BM_StartToFirstPaint_StockTableWindow") + where;
+        const std::string empty = std::string("BM_StartToFirstPaint_EmptyTableWindow") + where;
+        const std::string on = where[1] == '1' ? ", on an X server" : "";
+        const auto what = [&on](const char *figure) { return std::string("start to first painted rows / ") + figure + on; };
+        benchside::printRatio(reporter, what("stock table window, wall time").c_str(), program, stock, 1.0);
+        if (const double cpu = reporter.counterRatio(program, stock, "cpu_ms"))
+            benchside::printFigure(what("stock table window, processor time").c_str(), cpu, benchside::Goal::AtMost, 1.0);
+        if (const double peak = reporter.counterRatio(program, stock, "peak_mb"))
+            benchside::printFigure(what("stock table window, peak memory").c_str(), peak, benchside::Goal::AtMost, 1.1);
+        benchside::printRatio(reporter, what("empty QMainWindow with a QTableView").c_str(), program, empty, 1.5);
+    }
     benchmark::Shutdown();
     core::beginShutdown();
     return 0;
