@@ -28,7 +28,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QOpenGLContext>
 #include <QProcess>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -141,6 +143,9 @@ servicesim::Simulator &startSimulator() {
 // A bare web view at the mini player's browser size, with the emulator injected (configured as
 // the program configures it) unless `withEmulator` is false.
 std::unique_ptr<QWebEngineView> bareView(bool withEmulator) {
+    // Drawn as the program's views are drawn: in software where no OpenGL context is shared.
+    if (QOpenGLContext *shared = QOpenGLContext::globalShareContext(); !shared || !shared->isValid())
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     auto view = std::make_unique<QWebEngineView>();
     view->page()->setBackgroundColor(Qt::black);
     view->page()->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
