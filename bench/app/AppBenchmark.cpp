@@ -22,6 +22,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include "OwnDisplay.h"
 #include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
@@ -218,16 +219,9 @@ BENCHMARK(BM_StartToFirstPaint_StockTableWindow)->Arg(0)->Arg(1)->Unit(benchmark
 BENCHMARK(BM_StartToFirstPaint_EmptyTableWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 int main(int argc, char **argv) {
-    // The start-up probes on an X server need one: without a display the benchmark runs itself
-    // again on a private one. The benchmark's own window work stays off the window system.
-    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("LYM_BENCH_OWN_DISPLAY")) {
-        qputenv("LYM_BENCH_OWN_DISPLAY", "1");
-        std::vector<char *> again{const_cast<char *>(LYM_OWN_DISPLAY)};
-        again.insert(again.end(), argv, argv + argc);
-        again.push_back(nullptr);
-        execv(again[0], again.data());
-        std::perror("bench_app: no X server for the start-up probes"); // they are skipped
-    }
+    // The start-up probes on an X server need one (without it they are skipped). The benchmark's
+    // own window work stays off the window system.
+    benchside::runAgainOnOwnDisplay(argc, argv, LYM_OWN_DISPLAY);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     ui::useProgramLook();

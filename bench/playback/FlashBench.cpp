@@ -8,6 +8,7 @@
 // process tree (program and web engine processes) once the video plays, with and without the
 // emulator, which gives what the emulator costs.
 
+#include "OwnDisplay.h"
 #include "WebEngineBench.h"
 #include "SideBySide.h"
 #include "Simulator.h"
@@ -341,15 +342,9 @@ BENCHMARK(BM_LaterPlay_BareWebEngineView)->Unit(benchmark::kMillisecond)->Iterat
 int main(int argc, char **argv) {
     // Frames are found on the screen: the run needs a display of its own, large enough for both
     // browsers side by side.
-    if (!qEnvironmentVariableIsSet("DISPLAY")) {
-        qputenv("OWN_DISPLAY_SCREEN", "2100x800x24");
-        std::vector<char *> again{const_cast<char *>(LYM_OWN_DISPLAY)};
-        again.insert(again.end(), argv, argv + argc);
-        again.push_back(nullptr);
-        execv(again[0], again.data());
-        std::perror("bench_flash: no display");
+    benchside::runAgainOnOwnDisplay(argc, argv, LYM_OWN_DISPLAY, "2100x800x24");
+    if (!qEnvironmentVariableIsSet("DISPLAY"))
         return 1;
-    }
     qputenv("QT_QPA_PLATFORM", "xcb");
     benchside::prepareForWebEngine();
     QApplication application(argc, argv);
