@@ -182,7 +182,7 @@ void MainWindow::buildTvPage(QWidget *page) {
     playPicture->hide();
 
     previewTime = label(p, "标签7", 9, 439, 55, 24, QStringLiteral("预览图"));
-    previewBar = place(new ui::FlatProgressBar({{}, QColor(0xee, 0xf2, 0xf7), kEdge}, kAccent, 3, p), "进度条1", 68, 445,
+    previewBar = place(new ui::FlatProgressBar({{}, kHeading, kEdge}, kAccent, 3, p), "进度条1", 68, 445,
                        261, 13);
     previewBar->setRange(0, 1);
     previewBar->setValue(0);

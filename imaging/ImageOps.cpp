@@ -98,6 +98,7 @@ std::int64_t maxBitmapBytes() {
 // ---- decoding ------------------------------------------------------------------------------------
 
 bool looksLikeJpeg(std::string_view bytes) { return startsWith(bytes, "\xFF\xD8\xFF"); }
+bool looksLikePng(std::string_view bytes) { return startsWith(bytes, "\x89PNG\r\n\x1a\n"); }
 
 struct TurboJpegDecoder {
     tjhandle handle = tjInitDecompress();
@@ -154,12 +155,11 @@ bool jpegToBitmap(std::string_view jpeg, std::string &bitmap) {
     return true;
 }
 
-// The first frame of any picture Qt's decoders know, read in place from the bytes.
 // The format the leading bytes of a picture name, for the common formats; empty otherwise.
 QByteArray formatFromSignature(std::string_view bytes) {
-    if (bytes.starts_with("\x89PNG\r\n\x1a\n"))
+    if (looksLikePng(bytes))
         return "png";
-    if (bytes.starts_with("\xFF\xD8\xFF"))
+    if (looksLikeJpeg(bytes))
         return "jpeg";
     if (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a"))
         return "gif";
@@ -168,6 +168,7 @@ QByteArray formatFromSignature(std::string_view bytes) {
     return {};
 }
 
+// The first frame of any picture Qt's decoders know, read in place from the bytes.
 QImage readImage(QByteArray &raw, const QByteArray &format) {
     QBuffer device(&raw);
     if (!device.open(QIODevice::ReadOnly))
@@ -769,7 +770,7 @@ std::string cutBitmap(std::string_view bitmap, int x, int y, int width, int heig
 }
 
 QImage loadImageFrame(std::string_view image) {
-    if (image.starts_with("\x89PNG\r\n\x1a\n"))
+    if (looksLikePng(image))
         if (QImage png = decodePng(image); !png.isNull())
             return png;
     return decodeImage(image);
