@@ -321,6 +321,10 @@ void MainWindow::applyLook() {
         paint(f, kQuietText, kPanel);
     paint(posterTemplateCaption, kQuietText);
     searchField->setFrame(false);
+    // The field lies on the white rounded frame, also while disabled on the movie page.
+    QPalette fieldColours = searchField->palette();
+    fieldColours.setColor(QPalette::Disabled, QPalette::Base, kBackground);
+    searchField->setPalette(fieldColours);
     QFont playFont = playButton->font();
     playFont.setPointSize(11);
     playButton->setFont(playFont);

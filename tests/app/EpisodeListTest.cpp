@@ -297,4 +297,14 @@ TEST_F(EpisodeListTest, RowsPaintAsTheStockDelegatePaintsThem) {
     EXPECT_LT(differingShare(ours, theirs), 0.01);
 }
 
+// On the movie page the search field is disabled but still lies on the white rounded frame: it
+// does not show as a grey box inside it.
+TEST_F(EpisodeListTest, DisabledSearchFieldKeepsTheFramesWhite) {
+    chooseSeries(1);
+    ASSERT_FALSE(window->searchField->isEnabled());
+    const QImage frame = window->searchBox->grab().toImage();
+    const QPoint insideField = window->searchField->geometry().topLeft() + QPoint(100, 4);
+    EXPECT_EQ(frame.pixelColor(insideField), QColor(Qt::white));
+}
+
 } // namespace
