@@ -165,7 +165,10 @@ QString emulatorSetUp() {
     for (const record of records) record.addedNodes.forEach(neverScript);
   }).observe(document, { childList: true, subtree: true });
   // The emulator fetches its WebAssembly from its own folder, which this engine's fetch cannot
-  // read from a scheme of the program's; a request does.
+  // read from a scheme of the program's; a request does. Its answer is a blob: the 14 MB stay
+  // with the engine and stream into the compiler, where an array buffer was first copied into the
+  // page (about 70 ms) and then fed through the emulator's progress stream piece by piece (about
+  // 130 ms more) at every play.
   const pageFetch = window.fetch;
   window.fetch = function (resource, options) {
     const address = resource instanceof Request ? resource.url : String(resource);
@@ -173,7 +176,7 @@ QString emulatorSetUp() {
     return new Promise((resolve, reject) => {
       const request = new XMLHttpRequest();
       request.open("GET", address);
-      request.responseType = "arraybuffer";
+      request.responseType = "blob";
       request.onload = () => resolve(new Response(request.response, {
         status: request.status,
         headers: { "Content-Type": request.getResponseHeader("Content-Type") || "" },
