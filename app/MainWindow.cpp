@@ -56,6 +56,11 @@ ui::PictureBox *picture(QWidget *parent, const char *name, int l, int t, int w, 
     return result;
 }
 
+// A compiled-in picture in a picture control; the first screen's come decoded already.
+void showPicture(ui::PictureBox *box, std::string_view name) {
+    box->setBackgroundPicture(pictureBytes(name), decodedPicture(name));
+}
+
 QFrame *shapeBox(QWidget *parent, const char *name, int l, int t, int w, int h) {
     auto *result = place(new QFrame(parent), name, l, t, w, h);
     result->setFrameShape(QFrame::NoFrame);
@@ -283,12 +288,12 @@ void MainWindow::onHoverPictureMoved(ui::PictureBox *canvas, QPoint mouse) {
     const bool outside = ui::isOutside(canvas, mouse);
     if (state_.hoverCapture && outside) {
         ui::releaseHoverCapture(state_);
-        canvas->setBackgroundPicture(pictureBytes(logoCanvas ? "logo.png" : "cross_light.png"));
+        showPicture(canvas, logoCanvas ? "logo.png" : "cross_light.png");
     }
     if (!state_.hoverCapture && !outside) {
         canvas->grabMouse();
         state_.hoverCapture = true;
-        canvas->setBackgroundPicture(pictureBytes(logoCanvas ? "logo_hover.png" : "cross_dark.png"));
+        showPicture(canvas, logoCanvas ? "logo_hover.png" : "cross_dark.png");
     }
 }
 
@@ -360,13 +365,13 @@ void MainWindow::onCreated() {
     core::deleteFile(runDir + separator + std::string(core::kDownloadedProgramFileName));
     state_.playerPagePath = services::playerPageFolder() + separator + std::string(core::kPlayerPageFileName);
 
-    logo->setBackgroundPicture(pictureBytes("logo.png"));
-    thumbnail->setBackgroundPicture(pictureBytes("no_preview.jpg"));
-    clearCross->setBackgroundPicture(pictureBytes("cross_light.png"));
-    playPicture->setBackgroundPicture(pictureBytes("picture128.png"));
-    noResultPicture->setBackgroundPicture(pictureBytes("no_result.png"));
-    detailBanner->setBackgroundPicture(pictureBytes("banner_logo.png"));
-    magnifier->setBackgroundPicture(pictureBytes("magnifier.png"));
+    showPicture(logo, "logo.png");
+    showPicture(thumbnail, "no_preview.jpg");
+    showPicture(clearCross, "cross_light.png");
+    showPicture(playPicture, "picture128.png");
+    showPicture(noResultPicture, "no_result.png");
+    showPicture(detailBanner, "banner_logo.png");
+    showPicture(magnifier, "magnifier.png");
 
     firstRows_.wait(); // the catalogue is built
     state_.series = core::Series::Tv;

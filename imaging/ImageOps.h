@@ -62,4 +62,13 @@ std::string cutBitmap(std::string_view bitmap, int x, int y, int width, int heig
 // The first frame of the picture, decoded; a null image when the bytes do not decode.
 QImage loadImageFrame(std::string_view image);
 
+// A decoded picture kept as bytes, to be compiled into the program: a 16-byte header (the marker
+// "PIX1", then width, height and the QImage format as 32-bit numbers in the building machine's
+// byte order) and the rows of 32-bit pixels. Pictures of other depths are kept as 32-bit ARGB.
+// Empty bytes for a null image.
+QByteArray storeDecodedPicture(const QImage &picture);
+// The picture those bytes hold, reading the pixels in place without a copy: the bytes must
+// outlive it and every copy of it. A null image for bytes that are not such a picture.
+QImage readStoredPicture(std::string_view stored);
+
 } // namespace imaging

@@ -5,15 +5,18 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <utility>
+
 namespace ui {
 
 PictureBox::PictureBox(QWidget *parent, Fit fit) : QWidget(parent), fit_(fit) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void PictureBox::setBackgroundPicture(const std::string &imageBytes) {
+void PictureBox::setBackgroundPicture(const std::string &imageBytes, const QImage &decodedAhead) {
     bytes_ = imageBytes;
     picture_ = QPixmap();
+    decodedAhead_ = bytes_.empty() ? QImage() : decodedAhead;
     decoded_ = bytes_.empty();
     update();
 }
@@ -21,13 +24,15 @@ void PictureBox::setBackgroundPicture(const std::string &imageBytes) {
 const QPixmap &PictureBox::picture() const {
     if (!decoded_) {
         decoded_ = true;
-        picture_ = QPixmap::fromImage(imaging::loadImageFrame(bytes_));
+        picture_ = QPixmap::fromImage(decodedAhead_.isNull() ? imaging::loadImageFrame(bytes_)
+                                                             : std::exchange(decodedAhead_, QImage()));
     }
     return picture_;
 }
 
 void PictureBox::setBackgroundPicture(const QPixmap &picture) {
     bytes_.clear();
+    decodedAhead_ = QImage();
     picture_ = picture;
     decoded_ = true;
     update();

@@ -2,6 +2,7 @@
 // A picture box or canvas: a control that shows a background picture given as image file bytes.
 // GUI thread only; workers hand their pictures over through core::runOnGui().
 
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
@@ -19,8 +20,9 @@ public:
     explicit PictureBox(QWidget *parent = nullptr, Fit fit = Fit::Stretch);
 
     // Empty bytes (or bytes that are no picture) clear the picture. The bytes are decoded when
-    // the picture is first drawn, so pictures never seen cost nothing.
-    void setBackgroundPicture(const std::string &imageBytes);
+    // the picture is first drawn, so pictures never seen cost nothing, unless `decodedAhead`
+    // already holds them decoded (pictures compiled into the program decoded).
+    void setBackgroundPicture(const std::string &imageBytes, const QImage &decodedAhead = QImage());
     void setBackgroundPicture(const QPixmap &picture);
     // The bytes last given, empty when none.
     const std::string &backgroundPictureBytes() const { return bytes_; }
@@ -41,6 +43,7 @@ protected:
 private:
     Fit fit_;
     mutable QPixmap picture_;
+    mutable QImage decodedAhead_;
     mutable bool decoded_ = true;
     std::string bytes_;
 };

@@ -5,6 +5,7 @@
 #include "core/Configuration.h"
 #include "core/Files.h"
 #include "core/Places.h"
+#include "imaging/ImageOps.h"
 #include "text/Gbk.h"
 #include "ui/Controls.h"
 
@@ -14,6 +15,17 @@
 #include <QTimer>
 
 namespace {
+
+// The first screen's pictures are compiled in decoded: the same pixels as decoding their bytes.
+TEST(DecodedPicture, TheFirstScreensPicturesAreThoseTheirBytesDecodeTo) {
+    for (const char *name : {"logo.png", "no_preview.jpg", "banner_logo.png", "magnifier.png"}) {
+        const QImage decoded = app::decodedPicture(name);
+        ASSERT_FALSE(decoded.isNull()) << name;
+        EXPECT_EQ(decoded, imaging::loadImageFrame(app::pictureBytes(name))) << name;
+    }
+    EXPECT_TRUE(app::decodedPicture("logo_hover.png").isNull());
+    EXPECT_TRUE(app::decodedPicture("no such picture").isNull());
+}
 
 TEST_F(MainWindowTest, FirstStartWritesConfigurationAndEmptyEpisodeFile) {
     const std::string section = text::gbk("版本号");

@@ -346,6 +346,33 @@ TEST(LoadImageFrame, DecodesTheFirstFrameOrNothing) {
     EXPECT_TRUE(loadImageFrame("").isNull());
 }
 
+// A stored picture reads back as the same pixels in the same format, over the stored bytes
+// themselves; other depths come back as 32-bit ARGB; bytes that are not a whole stored picture are
+// no picture.
+TEST(StoredPicture, ReadsBackThePixelsInPlaceAndRefusesOtherBytes) {
+    const QImage opaque = photoLike(37, 21, 4);
+    QImage translucent(5, 3, QImage::Format_ARGB32);
+    translucent.fill(qRgba(10, 200, 30, 77));
+    const QImage grey = photoLike(9, 7, 2).convertToFormat(QImage::Format_Grayscale8);
+    for (const QImage &picture : {opaque, translucent, grey}) {
+        const QByteArray stored = storeDecodedPicture(picture);
+        const QImage read = readStoredPicture({stored.constData(), std::size_t(stored.size())});
+        ASSERT_FALSE(read.isNull()) << picture.format();
+        EXPECT_EQ(read.constBits(), reinterpret_cast<const uchar *>(stored.constData()) + 16);
+        const QImage::Format expected = picture.depth() == 32 ? picture.format() : QImage::Format_ARGB32;
+        EXPECT_EQ(read.format(), expected);
+        EXPECT_EQ(read, picture.convertToFormat(expected));
+    }
+
+    EXPECT_TRUE(storeDecodedPicture(QImage()).isEmpty());
+    const QByteArray good = storeDecodedPicture(opaque);
+    QByteArray badFormat = good;
+    badFormat[12] = char(QImage::Format_Indexed8);
+    for (const QByteArray &bytes : {good.left(good.size() - 1), good + "x", good.left(15), QByteArray("PIX0") + good.mid(4),
+                                    badFormat, QByteArray()})
+        EXPECT_TRUE(readStoredPicture({bytes.constData(), std::size_t(bytes.size())}).isNull()) << bytes.size();
+}
+
 // JPEGs skip Qt's image plug-ins: the pixels are the ones Qt's own JPEG reader gives, in colour
 // and in grey, and a damaged one is no picture.
 TEST(LoadImageFrame, JpegsDecodeAsQtsReaderDecodesThem) {
