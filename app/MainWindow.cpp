@@ -107,15 +107,12 @@ void embolden(QWidget *widget) {
 MainWindow::MainWindow(core::ProgramState &state, QWidget *parent) : QMainWindow(parent), state_(state) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("岚影迷"));
-    // The catalogue (with the newly aired episodes the user's file adds) and the rows of the
-    // Japanese TV list are made on a worker while the controls are built: the first paint shows
-    // the filled list.
+    // The catalogue, with the newly aired episodes the user's file adds. Made here rather than on
+    // a worker beside the controls: on two cores the two threads only contended (both fault in
+    // fresh pages of the one address space), for no earlier paint and more processor time.
     const std::string documents = core::documentsFolder();
-    firstRows_ = ui::EpisodeList::buildRowsAhead(false, [newlyAired = documents.empty() ? std::string()
-                                                                   : documents + std::string(core::kNewlyAiredFileName)] {
-        catalog::buildTables();
-        core::mergeNewlyAiredFile(newlyAired);
-    });
+    catalog::buildTables();
+    core::mergeNewlyAiredFile(documents.empty() ? std::string() : documents + std::string(core::kNewlyAiredFileName));
     buildControls();
     buildMenus();
     move(50, 50);
@@ -373,7 +370,6 @@ void MainWindow::onCreated() {
     showPicture(detailBanner, "banner_logo.png");
     showPicture(magnifier, "magnifier.png");
 
-    firstRows_.wait(); // the catalogue is built
     state_.series = core::Series::Tv;
     state_.audio = core::Audio::Japanese;
     seriesChoice->setCurrentIndex(0);
@@ -412,8 +408,7 @@ void MainWindow::onCreated() {
             });
         },
         Qt::SingleShotConnection);
-    episodeList_->fillWith(firstRows_.get(), false);
-    firstRows_ = {};
+    episodeList_->fillNow();
 }
 
 void MainWindow::fillMoviePage() {

@@ -121,7 +121,6 @@ private:
 
     core::ProgramState &state_;
     ui::EpisodeList *episodeList_ = nullptr;
-    std::shared_future<ui::EpisodeRows> firstRows_; // the catalogue and the first list, made ahead
     ui::PosterWall *posterWall_ = nullptr;
     bool moviePageFilled_ = false;
     ui::SlidePreview *slidePreview_ = nullptr;

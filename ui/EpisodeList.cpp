@@ -76,22 +76,12 @@ EpisodeList::EpisodeList(const EpisodeListControls &controls, core::ProgramState
     c_.searchField->installEventFilter(new FocusWatcher(this, this));
 }
 
-std::shared_future<EpisodeRows> EpisodeList::buildRowsAhead(bool mandarin, std::function<void()> loadCatalogue) {
-    auto made = std::make_shared<std::promise<EpisodeRows>>();
-    std::shared_future<EpisodeRows> rows = made->get_future().share();
-    core::startWorker([made, mandarin, loadCatalogue = std::move(loadCatalogue)] {
-        loadCatalogue();
-        made->set_value(catalogueRows(mandarin));
-    });
-    return rows;
-}
-
-void EpisodeList::fillWith(const EpisodeRows &rows, bool mandarin) {
-    if (c_.allEpisodes->episodes()->rowCount() > 0 || (c_.audioChoice->currentIndex() > 0) != mandarin) {
+void EpisodeList::fillNow() {
+    if (c_.allEpisodes->episodes()->rowCount() > 0) {
         startFillOrFilterJob();
         return;
     }
-    c_.allEpisodes->episodes()->setRows(rows);
+    c_.allEpisodes->episodes()->setRows(catalogueRows(c_.audioChoice->currentIndex() > 0));
     emit filled();
 }
 

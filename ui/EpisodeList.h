@@ -15,8 +15,6 @@
 #include <QPointer>
 #include <QStackedWidget>
 
-#include <functional>
-#include <future>
 
 namespace ui {
 
@@ -48,13 +46,10 @@ public:
     // it is empty and, in search mode, filters it by the search text.
     void startFillOrFilterJob();
 
-    // The first fill, made ahead: on a worker, `loadCatalogue` fills the catalogue's tables, then
-    // the rows of the list for one audio are built from them, while the GUI thread goes on (with
-    // the window's controls, say). The GUI thread touches the catalogue only after waiting for it.
-    static std::shared_future<EpisodeRows> buildRowsAhead(bool mandarin, std::function<void()> loadCatalogue);
-    // Puts rows made ahead into the empty list at once, as a fill job would, so that the window's
-    // first paint shows them. Rows for the other audio (changed meanwhile) go to a fill job.
-    void fillWith(const EpisodeRows &rows, bool mandarin);
+    // The first fill, on the GUI thread: puts the rows of the chosen audio's list, built from the
+    // catalogue, into the empty list at once, as a fill job would, so that the window's first
+    // paint shows them. A list that has rows already gets a fill job instead.
+    void fillNow();
 
     // Event handlers, on the GUI thread.
     void onSeriesChosen(int index);
