@@ -107,9 +107,9 @@ void embolden(QWidget *widget) {
 MainWindow::MainWindow(core::ProgramState &state, QWidget *parent) : QMainWindow(parent), state_(state) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("岚影迷"));
-    // The catalogue, with the newly aired episodes the user's file adds. Made here rather than on
-    // a worker beside the controls: on two cores the two threads only contended (both fault in
-    // fresh pages of the one address space), for no earlier paint and more processor time.
+    // The catalogue, with the newly aired episodes the user's file adds: the list is filled before
+    // the window is shown, so that its first paint shows the rows. (Made on a worker beside the
+    // controls it came no sooner: the two threads contend as both fault in fresh pages.)
     const std::string documents = core::documentsFolder();
     catalog::buildTables();
     core::mergeNewlyAiredFile(documents.empty() ? std::string() : documents + std::string(core::kNewlyAiredFileName));
