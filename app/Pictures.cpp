@@ -6,10 +6,17 @@
 #include <QString>
 
 namespace app {
+namespace {
+
+QResource compiledIn(const char *folder, std::string_view name, const char *suffix = "") {
+    return QResource(QLatin1String(folder) + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
+                     QLatin1String(suffix));
+}
+
+} // namespace
 
 std::string pictureBytes(std::string_view name) {
-    const QResource resource(QStringLiteral(":/catalog/pictures/") +
-                             QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    const QResource resource = compiledIn(":/catalog/pictures/", name);
     if (!resource.isValid())
         return {};
     const QByteArray bytes = resource.uncompressedData();
@@ -17,9 +24,7 @@ std::string pictureBytes(std::string_view name) {
 }
 
 QImage decodedPicture(std::string_view name) {
-    const QResource resource(QStringLiteral(":/decoded/") +
-                             QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
-                             QStringLiteral(".pixels"));
+    const QResource resource = compiledIn(":/decoded/", name, ".pixels");
     // Stored uncompressed in the program's image: the pixels are read where they lie.
     if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression)
         return {};
