@@ -790,26 +790,26 @@ QByteArray storeDecodedPicture(const QImage &picture) {
     if (picture.isNull())
         return {};
     const QImage pixels = isStoredFormat(picture.format()) ? picture : picture.convertToFormat(QImage::Format_ARGB32);
-    const std::uint32_t header[] = {0, std::uint32_t(pixels.width()), std::uint32_t(pixels.height()),
+    const std::uint32_t fields[] = {std::uint32_t(pixels.width()), std::uint32_t(pixels.height()),
                                     std::uint32_t(pixels.format())};
     const std::size_t rowBytes = std::size_t(pixels.width()) * 4;
     QByteArray stored(qsizetype(kStoredHeaderSize + rowBytes * std::size_t(pixels.height())), Qt::Uninitialized);
-    std::memcpy(stored.data(), header, sizeof header);
     std::memcpy(stored.data(), kStoredMarker, sizeof kStoredMarker);
+    std::memcpy(stored.data() + sizeof kStoredMarker, fields, sizeof fields);
     for (int y = 0; y < pixels.height(); ++y)
         std::memcpy(stored.data() + kStoredHeaderSize + rowBytes * std::size_t(y), pixels.constScanLine(y), rowBytes);
     return stored;
 }
 
 QImage readStoredPicture(std::string_view stored) {
-    std::uint32_t header[4] = {};
     if (stored.size() < kStoredHeaderSize || !stored.starts_with(std::string_view(kStoredMarker, 4)))
         return {};
-    std::memcpy(header, stored.data(), sizeof header);
-    const std::uint32_t width = header[1], height = header[2];
-    const auto format = QImage::Format(header[3]);
+    std::uint32_t fields[3] = {};
+    std::memcpy(fields, stored.data() + sizeof kStoredMarker, sizeof fields);
+    const std::uint32_t width = fields[0], height = fields[1];
+    const auto format = QImage::Format(fields[2]);
     if (width == 0 || height == 0 || width > 65535 || height > 65535 || !isStoredFormat(format) ||
-        stored.size() - kStoredHeaderSize != std::size_t(width) * 4 * height)
+        std::uint64_t(stored.size() - kStoredHeaderSize) != std::uint64_t(width) * 4 * height)
         return {};
     // Qt never writes to the pixels of an image made over constant bytes: it copies them first.
     return QImage(reinterpret_cast<const uchar *>(stored.data() + kStoredHeaderSize), int(width), int(height),

@@ -4,10 +4,10 @@
 
 #include "imaging/ImageOps.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QCoreApplication>
 
 #include <cstdio>
 
