@@ -5,12 +5,12 @@
 // where tree_rss_kb is the resident memory of this process and its children (the web engine's
 // processes) just before the first click.
 
-#include "WebEngineBench.h"
 #include "app/MainWindow.h"
 #include "app/WarmUp.h"
 #include "catalog/Catalog.h"
 #include "core/Places.h"
 #include "core/Threads.h"
+#include "playback/Browser.h"
 #include "playback/MiniPlayerWindow.h"
 #include "ui/Controls.h"
 #include "ui/ProgramLook.h"
@@ -86,8 +86,9 @@ int main(int argc, char **argv) {
     const bool cold = argc > 1 && std::strcmp(argv[1], "--cold") == 0;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    benchside::prepareForWebEngine();
+    playback::prepareBrowserBeforeApplication(); // as the program's entry does
     QApplication application(argc, argv);
+    playback::restoreEnvironmentAfterApplication();
     ui::useProgramLook();
     QTemporaryDir documents;
     core::setDocumentsFolderForTesting(documents.path().toStdString() + "/");

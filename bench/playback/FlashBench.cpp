@@ -9,7 +9,6 @@
 // emulator, which gives what the emulator costs.
 
 #include "OwnDisplay.h"
-#include "WebEngineBench.h"
 #include "SideBySide.h"
 #include "Simulator.h"
 #include "app/MainWindow.h"
@@ -346,8 +345,9 @@ int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("DISPLAY"))
         return 1;
     qputenv("QT_QPA_PLATFORM", "xcb");
-    benchside::prepareForWebEngine();
+    playback::prepareBrowserBeforeApplication(); // as the program's entry does
     QApplication application(argc, argv);
+    playback::restoreEnvironmentAfterApplication();
     ui::useProgramLook();
     const QString mode = QString::fromLocal8Bit(argc > 1 ? argv[1] : "");
     if (mode.startsWith(QLatin1String("--first-play=")))

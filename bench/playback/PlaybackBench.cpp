@@ -3,10 +3,10 @@
 // injected loading the same page file.
 // Both browsers are created and warmed up once, so each iteration is one page load.
 
-#include "WebEngineBench.h"
 #include "SideBySide.h"
 #include "app/MainWindow.h"
 #include "catalog/Catalog.h"
+#include "playback/Browser.h"
 #include "playback/MiniPlayerWindow.h"
 #include "playback/PlayRequest.h"
 #include "text/Gbk.h"
@@ -92,8 +92,9 @@ BENCHMARK(BM_PlayClickToLoaded_BareWebEngineView)->Unit(benchmark::kMillisecond)
 int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    benchside::prepareForWebEngine();
+    playback::prepareBrowserBeforeApplication(); // as the program's entry does
     QApplication application(argc, argv);
+    playback::restoreEnvironmentAfterApplication();
     ui::useProgramLook();
     QTemporaryDir documents;
     core::setDocumentsFolderForTesting(documents.path().toStdString() + "/");
