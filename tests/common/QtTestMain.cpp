@@ -2,6 +2,7 @@
 // one QApplication for the whole run, and a watchdog that ends a hung run with a clear message.
 
 #include "core/Startup.h"
+#include "playback/Browser.h"
 #include "ui/Controls.h"
 #include "ui/ProgramLook.h"
 
@@ -17,12 +18,11 @@
 int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     testing::InitGoogleTest(&argc, argv);
-    // The embedded browser, loaded later from its module, shares the window system's GL contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The embedded browser, loaded later from its module, is set up as the program's entry sets it up.
+    playback::prepareBrowserBeforeApplication();
     QApplication application(argc, argv);
+    playback::restoreEnvironmentAfterApplication();
     ui::useProgramLook();
     // A main window a test starts reaches no outside service unless the test asks for it.
     core::setStartupServicesEnabled(false);
