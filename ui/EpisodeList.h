@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QStackedWidget>
 
-
 namespace ui {
 
 // The main window's controls the episode list works with.
