@@ -9,11 +9,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace nettest {
 namespace {
 
@@ -146,35 +141,26 @@ TEST_F(SimulatorTest, PlayerFilesVideoPagesAndUpdateFile) {
     EXPECT_TRUE(net::httpRequest(servicesim::updateFileAddressFor("1.3")) == servicesim::updateFileBytes(4321));
 }
 
-// A loopback port nothing listens on right now.
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof where;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&where), sizeof where) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&where), &length) == 0)
-        port = ntohs(where.sin_port);
-    ::close(fd);
-    return port;
-}
-
 // The simulator as a process answers curl for every service host.
 TEST(ServiceSimProcess, AnswersCurlForEveryHost) {
     const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
     if (curl.isEmpty())
         GTEST_SKIP() << "curl is not installed";
-    const int port = freePort();
-    ASSERT_GT(port, 0);
-
+    // Port 0: the simulator takes a port nobody holds and says which; a port chosen here and handed
+    // over could be taken by a parallel test in between.
     QProcess sim;
-    sim.setProcessChannelMode(QProcess::MergedChannels);
+    sim.setProcessChannelMode(QProcess::SeparateChannels);
+    sim.setStandardErrorFile(QProcess::nullDevice());
     // A small update file: the program-like default is slowed down for the demo.
     sim.start(QStringLiteral(SERVICE_SIM_PATH),
-              {QStringLiteral("--port"), QString::number(port), QStringLiteral("--update-size"), QStringLiteral("4096")});
-    ASSERT_TRUE(sim.waitForReadyRead(10000)) << "service-sim did not start";
+              {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--update-size"), QStringLiteral("4096")});
+    QByteArray line;
+    while (!line.endsWith('\n') && sim.waitForReadyRead(10000))
+        line += sim.readLine();
+    const qsizetype at = line.indexOf("127.0.0.1:");
+    ASSERT_GE(at, 0) << "service-sim did not start: " << line.toStdString();
+    const int port = line.mid(at + 10).split(' ').front().trimmed().toInt();
+    ASSERT_GT(port, 0) << line.toStdString();
 
     const std::string sprite = servicesim::spriteIdFor("1");
     const std::vector<std::string> addresses = {
