@@ -4,7 +4,7 @@
 // alternate, so load on the machine falls on both; the medians give the ratios and the memory the
 // warm-up costs before any play.
 //
-//   bench_first_play [runs]     (default 7 runs of each)
+//   bench_first_play [runs]     (default 11 runs of each)
 
 #include "SideBySide.h"
 
@@ -40,7 +40,7 @@ double median(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char **argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
     std::vector<double> warmFirst, warmLater, warmKb, coldFirst, coldLater, coldKb;
     for (int i = 0; i < runs; ++i) {
         for (const bool cold : {false, true}) {
