@@ -32,7 +32,12 @@ std::string timeText(long long seconds) {
     const long long h = seconds / 3600;
     const long long m = (seconds - h * 3600) / 60;
     const long long s = seconds - h * 3600 - m * 60;
-    auto part = [](long long v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    auto part = [](long long v) {
+        std::string digits = std::to_string(v);
+        if (v < 10)
+            digits.insert(digits.begin(), '0');
+        return digits;
+    };
     return part(h) + ":" + part(m) + ":" + part(s);
 }
 
