@@ -131,25 +131,34 @@ bool readJpegHeader(tjhandle decoder, std::string_view jpeg, JpegSize &size) {
            size.width > 0 && size.height > 0;
 }
 
+// The header of a JPEG the fast decoder takes, and the size of the 24-bit rows of its BMP. False
+// for anything it does not take (CMYK, damaged headers, oversized pictures); those go the general
+// way.
+bool readJpegForBitmap(tjhandle decoder, std::string_view jpeg, JpegSize &size, std::int64_t &imageSize) {
+    if (!readJpegHeader(decoder, jpeg, size) || size.colorspace == TJCS_CMYK || size.colorspace == TJCS_YCCK)
+        return false;
+    imageSize = rowStride(size.width, 24) * size.height;
+    return imageSize <= maxBitmapBytes();
+}
+
+// Decodes the JPEG into `rows`, the pixel rows of a 24-bit BMP of its size: blue-green-red,
+// bottom row first. The padding after each row is left as it is.
+bool decodeJpegRows(tjhandle decoder, std::string_view jpeg, const JpegSize &size, char *rows) {
+    return tjDecompress2(decoder, reinterpret_cast<const unsigned char *>(jpeg.data()),
+                         static_cast<unsigned long>(jpeg.size()), reinterpret_cast<unsigned char *>(rows), size.width,
+                         int(rowStride(size.width, 24)), size.height, TJPF_BGR, TJFLAG_BOTTOMUP) == 0 ||
+           tjGetErrorCode(decoder) == TJERR_WARNING; // a warning (e.g. a truncated scan) still gives a picture
+}
+
 // Decodes a JPEG straight into the rows of a new 24-bit BMP: no intermediate picture, no copy.
-// Answers false for anything the fast decoder does not take (CMYK, damaged headers, oversized
-// pictures); those go the general way.
 bool jpegToBitmap(std::string_view jpeg, std::string &bitmap) {
     tjhandle decoder = threadJpegDecoder();
     JpegSize size;
-    if (!readJpegHeader(decoder, jpeg, size) || size.colorspace == TJCS_CMYK || size.colorspace == TJCS_YCCK)
+    std::int64_t imageSize = 0;
+    if (!readJpegForBitmap(decoder, jpeg, size, imageSize))
         return false;
-    const std::int64_t stride = rowStride(size.width, 24);
-    const std::int64_t imageSize = stride * size.height;
-    if (imageSize > maxBitmapBytes())
-        return false;
-    std::string bmp = newBitmap(size.width, size.height, 24, imageSize);
-    auto *rows = reinterpret_cast<unsigned char *>(bmp.data() + kHeadersSize);
-    // BMP rows are blue-green-red, bottom row first; the padding after each row stays zero.
-    if (tjDecompress2(decoder, reinterpret_cast<const unsigned char *>(jpeg.data()),
-                      static_cast<unsigned long>(jpeg.size()), rows, size.width, int(stride), size.height, TJPF_BGR,
-                      TJFLAG_BOTTOMUP) != 0 &&
-        tjGetErrorCode(decoder) != TJERR_WARNING) // a warning (e.g. a truncated scan) still gives a picture
+    std::string bmp = newBitmap(size.width, size.height, 24, imageSize); // its padding stays zero
+    if (!decodeJpegRows(decoder, jpeg, size, bmp.data() + kHeadersSize))
         return false;
     bitmap = std::move(bmp);
     return true;
@@ -658,6 +667,16 @@ std::int64_t checkedProduct(std::int64_t a, std::int64_t b) {
     return a * b;
 }
 
+// The general way of convertImage: any picture the decoders know, decoded whole and encoded.
+bool convertDecoded(std::string_view source, int format, bool flattenOnWhite, std::string &encoded) {
+    QImage image = decodeImage(source);
+    if (image.isNull())
+        return false;
+    if (flattenOnWhite)
+        image = flattenedOnWhite(image);
+    return !image.isNull() && encodeImage(image, format, encoded);
+}
+
 } // namespace
 
 bool startImageLibrary() {
@@ -675,20 +694,39 @@ bool convertImage(std::string_view source, int format, std::string_view fileName
         return false;
     std::string encoded;
     if (format == FormatBmp && !flattenOnWhite && jpegToBitmap(source, encoded)) {
-        // the sprite sheets of the slide preview take this way
-    } else {
-        QImage image = decodeImage(source);
-        if (image.isNull())
-            return false;
-        if (flattenOnWhite)
-            image = flattenedOnWhite(image);
-        if (image.isNull() || !encodeImage(image, format, encoded))
-            return false;
+        // a JPEG, decoded straight into the rows of the BMP
+    } else if (!convertDecoded(source, format, flattenOnWhite, encoded)) {
+        return false;
     }
     if (!trimSpaces(fileName).empty())
         writeFile(fileName, encoded);
     result = std::move(encoded);
     return true;
+}
+
+DecodedBitmap decodeBitmap(std::string_view picture) {
+    DecodedBitmap bitmap;
+    if (picture.size() < 3)
+        return bitmap;
+    tjhandle decoder = threadJpegDecoder();
+    JpegSize size;
+    std::int64_t imageSize = 0;
+    if (readJpegForBitmap(decoder, picture, size, imageSize)) {
+        const std::size_t length = std::size_t(kHeadersSize + imageSize);
+        auto bytes = std::make_unique_for_overwrite<char[]>(length);
+        writeHeaders(bytes.get(), size.width, size.height, 24, imageSize);
+        const std::int64_t stride = rowStride(size.width, 24), padding = stride - std::int64_t(size.width) * 3;
+        for (std::int64_t row = 0; padding > 0 && row < size.height; ++row)
+            std::memset(bytes.get() + kHeadersSize + stride * row + stride - padding, 0, std::size_t(padding));
+        if (decodeJpegRows(decoder, picture, size, bytes.get() + kHeadersSize)) {
+            bitmap.decoded_ = std::move(bytes);
+            bitmap.size_ = length;
+            return bitmap;
+        }
+    }
+    if (std::string converted; convertDecoded(picture, FormatBmp, false, converted))
+        bitmap.converted_ = std::move(converted);
+    return bitmap;
 }
 
 int bitmapWidth(std::string_view image) { return bitmapField(image, kWidthField); }

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QUuid>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,24 @@ bool startImageLibrary();
 // colours that keep it closest to the original, without dithering.
 bool convertImage(std::string_view source, int format, std::string_view fileName, std::string &result,
                   bool flattenOnWhite = false);
+
+// The BMP convertImage(picture, FormatBmp, "", result) gives, byte for byte, held for reading: the
+// slide preview cuts its sheets from it and drops it. A JPEG's rows are decoded into memory that is
+// not cleared first, as the bytes of a std::string are, which saves writing 4 MB per sheet once
+// more. Empty bytes when the picture does not convert.
+class DecodedBitmap {
+public:
+    std::string_view bytes() const {
+        return decoded_ ? std::string_view(decoded_.get(), size_) : std::string_view(converted_);
+    }
+
+private:
+    friend DecodedBitmap decodeBitmap(std::string_view picture);
+    std::unique_ptr<char[]> decoded_; // a JPEG's BMP, made here
+    std::size_t size_ = 0;
+    std::string converted_; // any other picture's, made by convertImage's general way
+};
+DecodedBitmap decodeBitmap(std::string_view picture);
 
 // The width (BMP header field at offset 18) and height (offset 22) of the picture. Bytes that do
 // not start with "BM" are measured as the BMP convertImage would make of them. A field beyond the

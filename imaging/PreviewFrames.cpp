@@ -76,8 +76,9 @@ PreviewSheets::SheetFrames PreviewSheets::cutSheet(const std::string &bytes, int
     SheetFrames s;
     s.tileHeight = bitmapHeight(bytes) / static_cast<double>(kSheetRows);
     s.tileWidth = bitmapWidth(bytes) / static_cast<double>(kSheetColumns);
-    std::string bitmap;
-    if (!convertImage(bytes, FormatBmp, {}, bitmap, false))
+    const DecodedBitmap decoded = decodeBitmap(bytes);
+    const std::string_view bitmap = decoded.bytes();
+    if (bitmap.empty())
         return s;
     s.decoded = true;
     // The frames still wanted once the sheets before this one have given theirs.

@@ -6,6 +6,7 @@
 
 #include "SideBySide.h"
 #include "imaging/ImageOps.h"
+#include "imaging/PreviewFrames.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -78,22 +80,18 @@ const std::vector<std::string> &sheets() {
     return all;
 }
 
-// What the preview loader does with each sheet: measure it, convert it to BMP, cut 10 x 10 tiles.
+// What the preview loader does with each sheet: measure it, decode it to BMP, cut 10 x 10 tiles.
 std::vector<std::string> previewLoad(benchmark::State &state) {
     std::vector<std::string> tiles;
     tiles.reserve(kSheets * 100);
-    for (const std::string &sheet : sheets()) {
-        const double tileHeight = imaging::bitmapHeight(sheet) / 10.0;
-        const double tileWidth = imaging::bitmapWidth(sheet) / 10.0;
-        std::string bitmap;
-        if (!imaging::convertImage(sheet, 1, "", bitmap)) {
+    for (int i = 0; i < kSheets; ++i) {
+        imaging::PreviewSheets::SheetFrames frames = imaging::PreviewSheets::cutSheet(sheets()[i], i, kSheets * 100);
+        if (!frames.decoded) {
             state.SkipWithError("a sheet did not convert");
             return {};
         }
-        for (int row = 0; row < 10; ++row)
-            for (int column = 0; column < 10; ++column)
-                tiles.push_back(imaging::cutBitmap(bitmap, int(column * tileWidth), int(row * tileHeight),
-                                                   int(tileWidth), int(tileHeight)));
+        tiles.insert(tiles.end(), std::make_move_iterator(frames.tiles.begin()),
+                     std::make_move_iterator(frames.tiles.end()));
     }
     if (tiles.size() != kSheets * 100 || tiles.back().size() != 43254) {
         state.SkipWithError("wrong tiles");

@@ -42,6 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (imaging::cutBitmap(result, 0, 0, 16, 16).empty())
             std::abort();
     }
+    if (format == 1 && !(control & 8)) {
+        // The preview's way to a BMP gives the same bytes, or none where the conversion fails.
+        if (imaging::decodeBitmap(picture).bytes() != (converted ? std::string_view(result) : std::string_view()))
+            std::abort();
+    }
     if (control & 16) {
         imaging::loadImageFrame(picture);
         imaging::bitmapWidth(picture);

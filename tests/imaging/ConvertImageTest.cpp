@@ -180,6 +180,9 @@ TEST(ConvertImage, RefusesAndLeavesTheResultAsItWas) {
         std::string result = "kept";
         EXPECT_FALSE(convertImage(c.source, c.format, "", result)) << c.source.size() << " bytes, format " << c.format;
         EXPECT_EQ(result, "kept");
+        if (c.format == 1) {
+            EXPECT_TRUE(decodeBitmap(c.source).bytes().empty());
+        }
     }
 }
 
@@ -285,6 +288,8 @@ TEST(ConvertImage, JpegToBmpMatchesTheGeneralDecoder) {
         std::string bmp;
         ASSERT_TRUE(convertImage(jpeg, 1, "", bmp));
         EXPECT_EQ(field16(bmp, 28), 24);
+        // The preview's way to the same BMP (333 pixels wide: rows with padding).
+        EXPECT_TRUE(decodeBitmap(jpeg).bytes() == bmp);
         const QImage expected = decoded(jpeg);
         const QImage actual = decoded(bmp);
         ASSERT_EQ(actual.size(), expected.size());
@@ -296,6 +301,7 @@ TEST(ConvertImage, TruncatedJpegStillGivesTheWholePicture) {
     const std::string half = sheetJpeg().substr(0, sheetJpeg().size() / 2);
     std::string bmp;
     ASSERT_TRUE(convertImage(half, 1, "", bmp));
+    EXPECT_TRUE(decodeBitmap(half).bytes() == bmp);
     EXPECT_EQ(bitmapWidth(bmp), 1600);
     EXPECT_EQ(bitmapHeight(bmp), 900);
     const QRgb topLeft = decoded(bmp).pixel(80, 45);
