@@ -148,6 +148,15 @@ TEST_F(RealProcessTest, ProgramItsUserMayNotChangeSaysSoInsteadOfDownloading) {
     env.insert("LYM_STANDIN_PORT", QString::number(sim().port()));
     env.insert("LYM_STANDIN_LOG", logPath());
     env.insert("LYM_STANDIN_ADDRESS", QString::fromStdString(servicesim::updateFileAddressFor("1.3")));
+    // A race detector's suppressions file may lie in a folder only this user may enter (a clone
+    // in a private temporary folder): the program run as nobody reads a copy in the log folder.
+    if (QString options = env.value("TSAN_OPTIONS"); options.contains("suppressions=")) {
+        const QString file = options.section("suppressions=", 1).section(' ', 0, 0);
+        const QString copy = logDir.filePath(QStringLiteral("tsan.supp"));
+        ASSERT_TRUE(QFile::copy(file, copy));
+        ASSERT_EQ(::chmod(QFile::encodeName(copy).constData(), 0644), 0);
+        env.insert("TSAN_OPTIONS", options.replace(file, copy));
+    }
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(QDir::rootPath());
     if (::geteuid() == 0)
