@@ -140,6 +140,10 @@ MiniPlayerWindow::MiniPlayerWindow(core::ProgramState &state, QWidget *parent)
     move(50, 50);
     resize(kWidth, kHeight);
     layOut();
+    // The episode list for what the main window shows now (hundreds of items, about 1.5 ms):
+    // a window made ahead of the first play then has it ready; a play from another table
+    // rebuilds it.
+    fillEpisodeCombo();
 }
 
 MiniPlayerWindow::~MiniPlayerWindow() { releaseFlashWindow(); }
