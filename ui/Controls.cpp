@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -116,7 +117,22 @@ QFont programFont() {
 #ifdef Q_OS_WIN
     font.setFamilies({QStringLiteral("Microsoft YaHei")});
 #else
-    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
+    // The first of the preferred faces this system has, named alone: with a second family named,
+    // the font system asks fontconfig for a sorted list of fallback faces the first time each
+    // script is shaped; with one, only when a character is missing from the face.
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const QString &name : {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")})
+            if (installed.contains(name))
+                return name;
+        return QString();
+    }();
+    if (!family.isEmpty())
+        font.setFamilies({family});
+    // These faces carry no hinting instructions, so hinting them means FreeType's auto-hinter
+    // analysing every glyph as it is first shaped or drawn: much of the first paint's time. Drawn
+    // unhinted they look the same at this size but for slightly softer edges.
+    font.setHintingPreference(QFont::PreferNoHinting);
 #endif
     font.setPointSize(9);
     return font;

@@ -48,7 +48,8 @@ QColor colorFromBgr(unsigned bgr);
 void giveFocus(const ControlRef &control);
 
 // The program's font: 微软雅黑 on Windows, a CJK sans-serif font with the same metrics role elsewhere.
-// Naming a font that exists spares the font system a search for fallbacks at every start.
+// Naming a font that exists spares the font system a search for fallbacks at every start. Needs
+// the application object.
 QFont programFont();
 
 } // namespace ui
