@@ -233,7 +233,7 @@ int main(int argc, char **argv) {
     benchside::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const int rows : kListSizes) {
-        const std::string size = "/" + std::to_string(rows);
+        const std::string size = '/' + std::to_string(rows);
         const std::string what = "search keystroke / QStandardItemModel + QSortFilterProxyModel, " +
                                  std::to_string(rows) + " rows";
         benchside::printRatio(reporter, what.c_str(), "BM_SearchKeystroke_Program" + size,
