@@ -127,7 +127,7 @@ void EpisodeList::filter(const QPointer<EpisodeList> &self, const EpisodeRows &r
     std::string joined;
     for (size_t i = 0; i < rows->size(); ++i) {
         const EpisodeRow &row = (*rows)[i];
-        joined.assign(row.cells[0]).append(row.cells[1]);
+        joined.assign(row.cell(1)).append(row.cell(2));
         // An empty search text (the field emptied while the job ran) occurs in every row.
         if (needle.empty() || text::findForward(joined, needle, 1, false) > 0)
             matches.push_back(static_cast<int>(i));

@@ -2,18 +2,41 @@
 
 #include "text/Gbk.h"
 
+#include <algorithm>
+
 namespace ui {
 
-const std::string &EpisodeRow::cell(int column) const {
-    static const std::string kEmpty;
-    return (column >= 1 && column <= 7) ? cells[static_cast<size_t>(column - 1)] : kEmpty;
+std::string_view EpisodeRow::cell(int column) const {
+    if (column < 1 || column > 7)
+        return {};
+    const size_t at = static_cast<size_t>(column - 1);
+    const std::uint32_t begin = at == 0 ? 0 : cellEnds[at - 1];
+    return std::string_view(cellTexts).substr(begin, cellEnds[at] - begin);
 }
 
-EpisodeRow makeEpisodeRow(std::array<std::string, 7> cells) {
+namespace {
+
+// A cell as shown. Numbers are plain ASCII, which GBK shares, and need no converter.
+QString shownText(std::string_view gbk) {
+    if (std::all_of(gbk.begin(), gbk.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(gbk.data(), static_cast<qsizetype>(gbk.size()));
+    return QString::fromStdString(text::gbkToUtf8(gbk));
+}
+
+} // namespace
+
+EpisodeRow makeEpisodeRow(const EpisodeCells &cells) {
     EpisodeRow row;
-    row.number = QString::fromStdString(text::gbkToUtf8(cells[0]));
-    row.title = QString::fromStdString(text::gbkToUtf8(cells[1]));
-    row.cells = std::move(cells);
+    row.number = shownText(cells[0]);
+    row.title = shownText(cells[1]);
+    size_t length = 0;
+    for (const std::string_view cell : cells)
+        length += cell.size();
+    row.cellTexts.reserve(length);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        row.cellTexts.append(cells[i]);
+        row.cellEnds[i] = static_cast<std::uint32_t>(row.cellTexts.size());
+    }
     return row;
 }
 
@@ -34,7 +57,7 @@ const EpisodeRow *EpisodeListModel::row(int index) const {
 
 std::string EpisodeListModel::cell(int index, int column) const {
     const EpisodeRow *r = row(index);
-    return r ? r->cell(column) : std::string();
+    return r ? std::string(r->cell(column)) : std::string();
 }
 
 QVariant EpisodeListModel::data(const QModelIndex &index, int role) const {
@@ -79,7 +102,7 @@ void EpisodeListModel::setRows(EpisodeRows rows, std::vector<int> indices) {
 
 void EpisodeListModel::clear() { setRows(std::make_shared<const std::vector<EpisodeRow>>()); }
 
-int EpisodeListModel::insertRow(std::array<std::string, 7> cells) {
+int EpisodeListModel::insertRow(const EpisodeCells &cells) {
     // Copy on write: a worker's snapshot of the old rows stays valid.
     auto grown = std::make_shared<std::vector<EpisodeRow>>();
     const int count = rowCount();
@@ -87,7 +110,7 @@ int EpisodeListModel::insertRow(std::array<std::string, 7> cells) {
     for (int i = 0; i < count; ++i)
         grown->push_back(*row(i));
     beginInsertRows({}, count, count);
-    grown->push_back(makeEpisodeRow(std::move(cells)));
+    grown->push_back(makeEpisodeRow(cells));
     rows_ = std::move(grown);
     indices_.clear();
     all_ = true;

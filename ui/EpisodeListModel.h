@@ -8,23 +8,32 @@
 #include <QAbstractTableModel>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ui {
 
+// The seven cell texts of a row, in GBK.
+using EpisodeCells = std::array<std::string_view, 7>;
+
 struct EpisodeRow {
-    std::array<std::string, 7> cells; // columns 1 to 7, GBK texts
-    QString number;                   // columns 1 and 2 as shown
+    QString number; // columns 1 and 2 as shown
     QString title;
-    const std::string &cell(int column) const; // 1-based; empty outside 1..7
+    std::string_view cell(int column) const; // 1-based GBK text; empty outside 1..7
+
+    // The cells one after another in one block, rather than seven strings: a list of hundreds of
+    // rows is built at every start and every audio change.
+    std::string cellTexts;
+    std::array<std::uint32_t, 7> cellEnds{}; // where each cell's text ends in `cellTexts`
 };
 
 using EpisodeRows = std::shared_ptr<const std::vector<EpisodeRow>>;
 
 // Makes a row from its seven cell texts, converting the two visible ones for display.
-EpisodeRow makeEpisodeRow(std::array<std::string, 7> cells);
+EpisodeRow makeEpisodeRow(const EpisodeCells &cells);
 
 class EpisodeListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -50,7 +59,7 @@ public:
     std::string cell(int index, int column) const;
 
     // Appends one row and answers its 0-based index.
-    int insertRow(std::array<std::string, 7> cells);
+    int insertRow(const EpisodeCells &cells);
 
 private:
     EpisodeRows rows_ = std::make_shared<const std::vector<EpisodeRow>>();

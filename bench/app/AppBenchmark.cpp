@@ -54,9 +54,13 @@ ui::EpisodeRows grownRows(const ui::EpisodeRows &rows, int count) {
     auto grown = std::make_shared<std::vector<ui::EpisodeRow>>();
     grown->reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        std::array<std::string, 7> cells = (*rows)[static_cast<size_t>(i) % rows->size()].cells;
-        cells[0] = std::to_string(i + 1);
-        grown->push_back(ui::makeEpisodeRow(std::move(cells)));
+        const ui::EpisodeRow &row = (*rows)[static_cast<size_t>(i) % rows->size()];
+        const std::string number = std::to_string(i + 1);
+        ui::EpisodeCells cells;
+        for (size_t column = 0; column < cells.size(); ++column)
+            cells[column] = row.cell(static_cast<int>(column) + 1);
+        cells[0] = number;
+        grown->push_back(ui::makeEpisodeRow(cells));
     }
     return grown;
 }
