@@ -28,6 +28,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <random>
 #include <cstdio>
 #include <cstring>
 #include <spawn.h>
@@ -142,75 +145,102 @@ void BM_SearchKeystroke_StandardModelProxy(benchmark::State &state) {
     state.counters["rows"] = proxy.rowCount();
 }
 
-// Starts `program` with a fresh home, once per iteration, and takes from it what it reports at its
-// first painted rows: the time since the spawn, its processor time (all threads) and its peak
-// resident memory. The iteration's time is that wall time (what comes after, the program's
-// exit, is not start-up); the counters give the other two.
-// The probe runs on the X server when the benchmark's argument is 1, without a window system
-// otherwise.
-void runProcess(benchmark::State &state, const char *program) {
+// What a start-up probe reports at its first painted rows: the time since the spawn, its
+// processor time (all threads) and its peak resident memory. What comes after (the program's exit)
+// is not start-up.
+struct ProbeReport {
+    double wallUs = 0, processorUs = 0, peakKb = 0;
+};
+
+// Starts `program` once with the home `home`, on the X server or without a window system, and
+// answers its report, or nothing when it failed.
+std::optional<ProbeReport> runProbe(const char *program, const QTemporaryDir &home, bool onXServer) {
+    const std::string homeVariable = "HOME=" + home.path().toStdString();
+    const std::string configVariable = "XDG_CONFIG_HOME=" + home.filePath(".config").toStdString();
+    const std::string platformVariable = std::string("QT_QPA_PLATFORM=") + (onXServer ? "xcb" : "offscreen");
+    int output[2];
+    if (pipe(output) != 0)
+        return std::nullopt;
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::string spawned = "LYM_PROBE_SPAWNED_NS=" + std::to_string(now.tv_sec * 1'000'000'000LL + now.tv_nsec);
+    std::vector<char *> environment;
+    for (char **variable = environ; *variable; ++variable)
+        if (std::strncmp(*variable, "HOME=", 5) != 0 && std::strncmp(*variable, "XDG_CONFIG_HOME=", 16) != 0 &&
+            std::strncmp(*variable, "QT_QPA_PLATFORM=", 16) != 0 &&
+            (onXServer || std::strncmp(*variable, "DISPLAY=", 8) != 0)) // offscreen would use its OpenGL
+            environment.push_back(*variable);
+    for (const std::string *variable : {&homeVariable, &configVariable, &platformVariable, &spawned})
+        environment.push_back(const_cast<char *>(variable->c_str()));
+    environment.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    char *arguments[] = {const_cast<char *>(program), nullptr};
+    pid_t pid = 0;
+    const bool started = posix_spawn(&pid, program, &actions, nullptr, arguments, environment.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    char report[128] = {};
+    const ssize_t got = started ? read(output[0], report, sizeof report - 1) : -1;
+    close(output[0]);
+    int status = 0;
+    long long wallUs = 0, processorUs = 0, residentKb = 0;
+    if (!started || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || got <= 0 ||
+        std::sscanf(report, "%lld %lld %lld", &wallUs, &processorUs, &residentKb) != 3)
+        return std::nullopt;
+    return ProbeReport{static_cast<double>(wallUs), static_cast<double>(processorUs), static_cast<double>(residentKb)};
+}
+
+// The three start-up probes. The machine's speed here drifts by a tenth within minutes, more than
+// the differences measured; so the three are started in rounds, each round all three once in a
+// random order, and each figure is the median over the rounds of the program's report divided by
+// the other's from the same round.
+enum Probe { kProgram, kStock, kEmpty, kProbes };
+const char *const kProbePrograms[kProbes] = {PROBE_PROGRAM, PROBE_STOCK, PROBE_BASELINE};
+using Round = std::array<ProbeReport, kProbes>;
+std::vector<Round> g_rounds[2]; // without a window system, on the X server
+
+// One round per iteration; the iteration's time is the program probe's wall time. The probes run
+// on the X server when the benchmark's argument is 1, without a window system otherwise.
+void BM_StartToFirstPaint_Rounds(benchmark::State &state) {
     const bool onXServer = state.range(0) == 1;
     if (onXServer && !qEnvironmentVariableIsSet("DISPLAY")) {
         state.SkipWithError("no X server");
         return;
     }
     QTemporaryDir home;
-    const std::string homeVariable = "HOME=" + home.path().toStdString();
-    const std::string configVariable = "XDG_CONFIG_HOME=" + home.filePath(".config").toStdString();
-    const std::string platformVariable = std::string("QT_QPA_PLATFORM=") + (onXServer ? "xcb" : "offscreen");
-    double cpuUs = 0, peakKb = 0;
-    int runs = 0;
+    static std::mt19937 shuffler(20261213);
+    std::array<int, kProbes> order = {kProgram, kStock, kEmpty};
     for (auto _ : state) {
-        int output[2];
-        if (pipe(output) != 0) {
-            state.SkipWithError("no pipe");
-            break;
+        std::shuffle(order.begin(), order.end(), shuffler);
+        Round round;
+        for (const int probe : order) {
+            const std::optional<ProbeReport> report = runProbe(kProbePrograms[probe], home, onXServer);
+            if (!report) {
+                state.SkipWithError("probe failed");
+                return;
+            }
+            round[static_cast<size_t>(probe)] = *report;
         }
-        timespec now = {};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const std::string spawned = "LYM_PROBE_SPAWNED_NS=" + std::to_string(now.tv_sec * 1'000'000'000LL + now.tv_nsec);
-        std::vector<char *> environment;
-        for (char **variable = environ; *variable; ++variable)
-            if (std::strncmp(*variable, "HOME=", 5) != 0 && std::strncmp(*variable, "XDG_CONFIG_HOME=", 16) != 0 &&
-                std::strncmp(*variable, "QT_QPA_PLATFORM=", 16) != 0 &&
-                (onXServer || std::strncmp(*variable, "DISPLAY=", 8) != 0)) // offscreen would use its OpenGL
-                environment.push_back(*variable);
-        for (const std::string *variable : {&homeVariable, &configVariable, &platformVariable, &spawned})
-            environment.push_back(const_cast<char *>(variable->c_str()));
-        environment.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, output[0]);
-        char *arguments[] = {const_cast<char *>(program), nullptr};
-        pid_t pid = 0;
-        const bool started = posix_spawn(&pid, program, &actions, nullptr, arguments, environment.data()) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(output[1]);
-        char report[128] = {};
-        const ssize_t got = started ? read(output[0], report, sizeof report - 1) : -1;
-        close(output[0]);
-        int status = 0;
-        long long wallUs = 0, processorUs = 0, residentKb = 0;
-        if (!started || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || got <= 0 ||
-            std::sscanf(report, "%lld %lld %lld", &wallUs, &processorUs, &residentKb) != 3) {
-            state.SkipWithError("probe failed");
-            break;
-        }
-        state.SetIterationTime(static_cast<double>(wallUs) / 1e6);
-        cpuUs += static_cast<double>(processorUs);
-        peakKb = std::max(peakKb, static_cast<double>(residentKb));
-        ++runs;
-    }
-    if (runs > 0) {
-        state.counters["cpu_ms"] = cpuUs / 1000 / runs;
-        state.counters["peak_mb"] = peakKb / 1024;
+        state.SetIterationTime(round[kProgram].wallUs / 1e6);
+        g_rounds[onXServer ? 1 : 0].push_back(round);
     }
 }
 
-void BM_StartToFirstPaint_Program(benchmark::State &state) { runProcess(state, PROBE_PROGRAM); }
-void BM_StartToFirstPaint_StockTableWindow(benchmark::State &state) { runProcess(state, PROBE_STOCK); }
-void BM_StartToFirstPaint_EmptyTableWindow(benchmark::State &state) { runProcess(state, PROBE_BASELINE); }
+// The median over `rounds` of the program's `field` ÷ the `other` probe's; 0 without rounds.
+double medianRatio(const std::vector<Round> &rounds, Probe other, double ProbeReport::*field) {
+    std::vector<double> ratios;
+    for (const Round &round : rounds)
+        if (round[other].*field > 0)
+            ratios.push_back(round[kProgram].*field / (round[other].*field));
+    if (ratios.empty())
+        return 0;
+    const auto middle = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
+    std::nth_element(ratios.begin(), middle, ratios.end());
+    return *middle;
+}
 
 } // namespace
 
@@ -218,9 +248,7 @@ constexpr int kListSizes[] = {775, 7750, 77500};
 BENCHMARK(BM_SearchKeystroke_Program)->Arg(775)->Arg(7750)->Arg(77500)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SearchKeystroke_StandardModelProxy)->Arg(775)->Arg(7750)->Arg(77500)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // Argument 0: without a window system; 1: on the X server.
-BENCHMARK(BM_StartToFirstPaint_Program)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(BM_StartToFirstPaint_StockTableWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(BM_StartToFirstPaint_EmptyTableWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_StartToFirstPaint_Rounds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 int main(int argc, char **argv) {
     // The start-up probes on an X server need one (without it they are skipped). The benchmark's
@@ -243,18 +271,18 @@ int main(int argc, char **argv) {
         benchside::printRatio(reporter, what.c_str(), "BM_SearchKeystroke_Program" + size,
                               "BM_SearchKeystroke_StandardModelProxy" + size, rows == 775 ? 0.6 : 1.0);
     }
-    for (const char *where : {"/0", "/1"}) {
-        const std::string program = std::string("BM_StartToFirstPaint_Program") + where;
-        const std::string stock = std::string("BM_StartToFirstPaint_StockTableWindow") + where;
-        const std::string empty = std::string("BM_StartToFirstPaint_EmptyTableWindow") + where;
-        const std::string on = where[1] == '1' ? ", on an X server" : "";
-        const auto what = [&on](const char *figure) { return std::string("start to first painted rows / ") + figure + on; };
-        benchside::printRatio(reporter, what("stock table window, wall time").c_str(), program, stock, 1.0);
-        if (const double cpu = reporter.counterRatio(program, stock, "cpu_ms"))
-            benchside::printFigure(what("stock table window, processor time").c_str(), cpu, benchside::Goal::AtMost, 1.0);
-        if (const double peak = reporter.counterRatio(program, stock, "peak_mb"))
-            benchside::printFigure(what("stock table window, peak memory").c_str(), peak, benchside::Goal::AtMost, 1.1);
-        benchside::printRatio(reporter, what("empty QMainWindow with a QTableView").c_str(), program, empty, 1.5);
+    for (const bool onXServer : {false, true}) {
+        const std::vector<Round> &rounds = g_rounds[onXServer ? 1 : 0];
+        const std::string on = onXServer ? ", on an X server" : "";
+        const auto figure = [&](const char *what, Probe other, double ProbeReport::*field, double goal) {
+            if (const double ratio = medianRatio(rounds, other, field))
+                benchside::printFigure((std::string("start to first painted rows / ") + what + on).c_str(), ratio,
+                                       benchside::Goal::AtMost, goal);
+        };
+        figure("stock table window, wall time", kStock, &ProbeReport::wallUs, 1.0);
+        figure("stock table window, processor time", kStock, &ProbeReport::processorUs, 1.0);
+        figure("stock table window, peak memory", kStock, &ProbeReport::peakKb, 1.1);
+        figure("empty QMainWindow with a QTableView", kEmpty, &ProbeReport::wallUs, 1.5);
     }
     benchmark::Shutdown();
     core::beginShutdown();
