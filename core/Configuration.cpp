@@ -31,9 +31,9 @@ std::string versionToKeep(std::string_view stored) {
 }
 
 std::string loadLocalVersion(const std::string &configPath) {
-    const std::string sectionAndKey = text::gbk(kVersionSectionAndKey);
     if (configPath.empty())
         return std::string(kProgramVersion);
+    const std::string sectionAndKey = text::gbk(kVersionSectionAndKey);
     const std::string stored = iniRead(configPath, sectionAndKey, sectionAndKey);
     const std::string version = versionToKeep(stored);
     if (version == kProgramVersion) // also rewrites a stored "1.2", unchanged
