@@ -235,11 +235,7 @@ double medianRatio(const std::vector<Round> &rounds, Probe other, double ProbeRe
     for (const Round &round : rounds)
         if (round[other].*field > 0)
             ratios.push_back(round[kProgram].*field / (round[other].*field));
-    if (ratios.empty())
-        return 0;
-    const auto middle = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
-    std::nth_element(ratios.begin(), middle, ratios.end());
-    return *middle;
+    return benchside::median(std::move(ratios));
 }
 
 } // namespace

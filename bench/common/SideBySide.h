@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -16,7 +18,6 @@ class MedianReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> realTime; // median real time of each benchmark
     std::map<std::string, double> cpuTime;  // median CPU time of the benchmark thread
-    std::map<std::string, std::map<std::string, double>> counters; // median of each user counter
 
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
@@ -26,8 +27,6 @@ public:
                                         (run.run_name.args.empty() ? std::string() : "/" + run.run_name.args);
                 realTime[key] = run.GetAdjustedRealTime();
                 cpuTime[key] = run.GetAdjustedCPUTime();
-                for (const auto &[name, counter] : run.counters)
-                    counters[key][name] = counter.value;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -39,26 +38,22 @@ public:
         return divide(cpuTime, ours, theirs);
     }
 
-    // ours ÷ theirs of a user counter's medians; 0 when either is missing.
-    double counterRatio(const std::string &ours, const std::string &theirs, const std::string &counter) const {
-        const auto a = counters.find(ours), b = counters.find(theirs);
-        if (a == counters.end() || b == counters.end())
-            return 0;
-        return ratioOf(a->second, b->second, counter);
-    }
-
 private:
-    static double ratioOf(const std::map<std::string, double> &ours, const std::map<std::string, double> &theirs,
-                          const std::string &counter) {
-        const auto a = ours.find(counter), b = theirs.find(counter);
-        return (a == ours.end() || b == theirs.end() || b->second == 0) ? 0 : a->second / b->second;
-    }
     static double divide(const std::map<std::string, double> &medians, const std::string &ours,
                          const std::string &theirs) {
         const auto a = medians.find(ours), b = medians.find(theirs);
         return (a == medians.end() || b == medians.end() || b->second == 0) ? 0 : a->second / b->second;
     }
 };
+
+// The median of `values` (the upper one of an even count); 0 for none.
+template <typename T> T median(std::vector<T> values) {
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
 
 // Every figure a benchmark program measures against its goal is printed as one line
 //   figure | <what> | <value> | <= or >= | <goal> | met or NOT met

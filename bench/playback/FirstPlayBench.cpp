@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using benchside::median;
+
 namespace {
 
 struct Sample {
@@ -28,13 +30,6 @@ bool runProbe(bool cold, Sample &sample) {
         return false;
     const int fields = std::fscanf(pipe, "%lf %lf %ld", &sample.first, &sample.later, &sample.treeKb);
     return pclose(pipe) == 0 && fields == 3;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -47,6 +47,8 @@
 #include <memory>
 #include <vector>
 
+using benchside::median;
+
 namespace {
 
 const std::string kBenchPath = "/bench/";
@@ -322,13 +324,6 @@ void BM_LaterPlay_BareWebEngineView(benchmark::State &state) {
         }
         state.SetIterationTime(ms / 1000);
     }
-}
-
-long median(std::vector<long> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace
