@@ -90,6 +90,9 @@ size_t utf8UnitLength(std::string_view rest) {
 } // namespace
 
 std::string gbkToUtf8(std::string_view gbk) {
+    // ASCII reads the same in both, and numbers and identifiers are nothing else.
+    if (std::all_of(gbk.begin(), gbk.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(gbk);
     thread_local Converter converter("GBK", "UTF-8");
     return convert(gbk, converter, "\xEF\xBF\xBD", gbkUnitLength);
 }

@@ -124,12 +124,9 @@ void EpisodeList::fillOrFilter(const QPointer<EpisodeList> &self) {
 void EpisodeList::filter(const QPointer<EpisodeList> &self, const EpisodeRows &rows, const QString &searchText) {
     const std::string needle = fromQString(searchText);
     std::vector<int> matches;
-    std::string joined;
     for (size_t i = 0; i < rows->size(); ++i) {
-        const EpisodeRow &row = (*rows)[i];
-        joined.assign(row.cell(1)).append(row.cell(2));
         // An empty search text (the field emptied while the job ran) occurs in every row.
-        if (needle.empty() || text::findForward(joined, needle, 1, false) > 0)
+        if (needle.empty() || text::findForward((*rows)[i].numberAndTitle(), needle, 1, false) > 0)
             matches.push_back(static_cast<int>(i));
     }
     const int found = static_cast<int>(matches.size());

@@ -1,10 +1,12 @@
 #include "ui/EpisodeListModel.h"
 
-#include "text/Gbk.h"
-
-#include <algorithm>
+#include "ui/Controls.h"
 
 namespace ui {
+
+std::string_view EpisodeRow::numberAndTitle() const {
+    return std::string_view(cellTexts).substr(0, cellEnds[1]);
+}
 
 std::string_view EpisodeRow::cell(int column) const {
     if (column < 1 || column > 7)
@@ -14,21 +16,10 @@ std::string_view EpisodeRow::cell(int column) const {
     return std::string_view(cellTexts).substr(begin, cellEnds[at] - begin);
 }
 
-namespace {
-
-// A cell as shown. Numbers are plain ASCII, which GBK shares, and need no converter.
-QString shownText(std::string_view gbk) {
-    if (std::all_of(gbk.begin(), gbk.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return QString::fromLatin1(gbk.data(), static_cast<qsizetype>(gbk.size()));
-    return QString::fromStdString(text::gbkToUtf8(gbk));
-}
-
-} // namespace
-
 EpisodeRow makeEpisodeRow(const EpisodeCells &cells) {
     EpisodeRow row;
-    row.number = shownText(cells[0]);
-    row.title = shownText(cells[1]);
+    row.number = toQString(cells[0]);
+    row.title = toQString(cells[1]);
     size_t length = 0;
     for (const std::string_view cell : cells)
         length += cell.size();

@@ -23,6 +23,7 @@ struct EpisodeRow {
     QString number; // columns 1 and 2 as shown
     QString title;
     std::string_view cell(int column) const; // 1-based GBK text; empty outside 1..7
+    std::string_view numberAndTitle() const; // columns 1 and 2 joined, as the search reads them
 
     // The cells one after another in one block, rather than seven strings: a list of hundreds of
     // rows is built at every start and every audio change.
