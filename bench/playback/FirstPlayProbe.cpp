@@ -53,11 +53,20 @@ long treeResidentKb(const QString &pid) {
     return total;
 }
 
+// Runs the event loop, as the program does between a user's actions, until done() holds or `most`
+// milliseconds have passed. done() is asked every few milliseconds by a timer: the loop sleeps in
+// between instead of spinning, so the processor is the web engine's while it works.
 void waitFor(const std::function<bool()> &done, int most) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < most)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(most, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
 }
 
 // Milliseconds from the click to the mini player's loadFinished, or -1. loadFinished is watched
@@ -69,15 +78,11 @@ double timedPlay(app::MainWindow &window) {
     playback::MiniPlayerWindow *player = playback::miniPlayer();
     if (!player || !player->browser)
         return -1;
-    bool finished = false;
-    // Deleted (later) by the first loadFinished; its destruction ends the wait.
-    auto *signalled = new QObject;
-    QObject::connect(player->browser, SIGNAL(loadFinished(bool)), signalled, SLOT(deleteLater()));
-    QObject::connect(signalled, &QObject::destroyed, [&finished] { finished = true; });
-    waitFor([&] { return finished; }, 30000);
-    if (!finished)
-        delete signalled;
-    return finished ? static_cast<double>(clock.nsecsElapsed()) / 1e6 : -1;
+    // The loop ends at the first loadFinished, as soon as it is signalled.
+    QEventLoop loop;
+    QObject::connect(player->browser, SIGNAL(loadFinished(bool)), &loop, SLOT(quit()));
+    QTimer::singleShot(30000, &loop, [&loop] { loop.exit(1); });
+    return loop.exec() == 0 ? static_cast<double>(clock.nsecsElapsed()) / 1e6 : -1;
 }
 
 } // namespace
