@@ -15,6 +15,7 @@
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -54,6 +55,19 @@ QString emulatorFolder() { return QDir(QCoreApplication::applicationDirPath()).f
     return true;
 }();
 
+// The empty black page. It also runs the emulator's core scripts (whichever of them the emulator
+// picks for this engine), which it would otherwise fetch and compile on the first player page
+// while the user waits; the page process keeps them in memory for as long as this page shows, and
+// the first player page finds them there as every later one does. Run here, they only register
+// their code with the emulator: no player is made.
+QByteArray blankPage() {
+    QByteArray html = QByteArrayLiteral("<!DOCTYPE html><html><body style=\"background:#000\">");
+    const QStringList cores = QDir(emulatorFolder()).entryList({QStringLiteral("core.ruffle.*.js")}, QDir::Files, QDir::Name);
+    for (const QString &core : cores)
+        html += "<script src=\"" + QUrl::toPercentEncoding(kEmulatorPath + core, "/") + "\"></script>";
+    return html + QByteArrayLiteral("</body></html>");
+}
+
 // Serves the page files the program asked to show, each under a number of its own, the
 // emulator's files and the blank page; anything else is not found.
 class PlayerSchemeHandler : public QWebEngineUrlSchemeHandler {
@@ -91,7 +105,7 @@ public:
             job->reply(QByteArrayLiteral("text/html"), file);
         } else if (path == kBlankPath) {
             auto *blank = new QBuffer(job);
-            blank->setData(QByteArrayLiteral("<!DOCTYPE html><html><body style=\"background:#000\"></body></html>"));
+            blank->setData(blankPage());
             blank->open(QIODevice::ReadOnly);
             job->reply(QByteArrayLiteral("text/html"), blank);
         } else {

@@ -108,6 +108,25 @@ TEST_F(FlashTest, FirstPlayAfterTheWarmUpPlaysInTheBrowserMadeAhead) {
     EXPECT_EQ(next->parentWidget(), &other);
 }
 
+// The page the browser made ahead shows has run the emulator's core scripts, so that the first
+// player page finds them in the page process as later ones do.
+TEST_F(FlashTest, TheBrowserMadeAheadHasRunTheEmulatorsCoreScripts) {
+    bool warmed = false;
+    playback::warmUpBrowser([&] { warmed = true; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return warmed; }, 60000));
+    QWidget holder;
+    QWidget *spare = playback::createBrowser(&holder);
+    ASSERT_NE(webView(spare), nullptr);
+    const QVariant counts = runInPage(spare, QStringLiteral(R"JS(
+        const scripts = document.querySelectorAll('script[src*="/ruffle/core.ruffle."]').length;
+        const ran = (self.webpackChunkruffle_selfhosted || []).length;
+        return scripts + " " + ran;)JS"));
+    const QStringList numbers = counts.toString().split(QLatin1Char(' '));
+    ASSERT_EQ(numbers.size(), 2) << counts.toString().toStdString();
+    EXPECT_GT(numbers[0].toInt(), 0) << "the page names no core script";
+    EXPECT_EQ(numbers[1], numbers[0]) << "not every core script ran";
+}
+
 // The trailer's page, in the LeTV template, in a browser window of the same module.
 TEST_F(FlashTest, TrailerPagePlaysInABrowserOfTheModule) {
     auto trailer = std::make_unique<QWidget>();
