@@ -10,9 +10,11 @@
 #include "ui/FlatControls.h"
 #include "ui/MessageBox.h"
 
+#include <QBackingStore>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QUrl>
 #include <QWindow>
 
@@ -41,6 +43,23 @@ QPushButton *stepButton(QWidget *parent, const char *name, const QString &word, 
     auto *button = place(new ui::FlatButton(word, kStepButtonLook, parent), name, left, 368, 72, 32);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+// Sizes a hidden window's backing store and paints it once with the window's background, so that
+// the memory its first showing draws into is already the program's: fresh memory is handed over a
+// page at a time on first touch, which made the first showing's paint several times slower than a
+// later one's.
+void preparePaintBuffer(QWidget *window) {
+    QBackingStore *store = window->backingStore();
+    if (!store)
+        return;
+    const QRect all = window->rect();
+    store->resize(all.size());
+    store->beginPaint(all);
+    QPainter painter(store->paintDevice());
+    painter.fillRect(all, window->palette().window());
+    painter.end();
+    store->endPaint();
 }
 
 QPointer<MiniPlayerWindow> g_miniPlayer;
@@ -80,8 +99,8 @@ void prepareMiniPlayer(core::ProgramState &state) {
         return;
     g_preparedPlayer = new MiniPlayerWindow(state);
     g_preparedFor = &state;
-    // Its native window and its controls' looks are made now too, and the controls drawn once
-    // (their looks, glyphs and frames cached): showing it is all that is left.
+    // Its native window, its controls' looks and its backing store are made now too, and the
+    // controls drawn once (their looks, glyphs and frames cached): showing it is all that is left.
     g_preparedPlayer->winId();
     for (QWidget *control : g_preparedPlayer->findChildren<QWidget *>())
         control->ensurePolished();
@@ -89,6 +108,7 @@ void prepareMiniPlayer(core::ProgramState &state) {
     for (QWidget *control : g_preparedPlayer->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         if (control != g_preparedPlayer->browser)
             control->grab();
+    preparePaintBuffer(g_preparedPlayer);
 }
 
 void closeMiniPlayer() {
