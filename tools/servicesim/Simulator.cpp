@@ -319,7 +319,7 @@ void Simulator::State::notePage(httplib::Response &response) {
         page += "更新说明=[" + markup(scene.updateDescription) + "];</p><p>";
         page += "最新集数=【";
         for (const NewEpisode &episode : scene.newlyAired)
-            page += "[" + std::to_string(episode.number) + "|" + markup(episode.title) + "|" + episode.sohuId + "]";
+            page += '[' + std::to_string(episode.number) + '|' + markup(episode.title) + '|' + episode.sohuId + ']';
         page += "】";
     } else {
         page += "这里什么也没有。";
