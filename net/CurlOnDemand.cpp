@@ -32,6 +32,13 @@ auto forwardOption(auto setopt, Handle *handle, Option option, va_list arguments
 
 } // namespace
 
+// The variadic functions keep the library's own declarations, whose last named parameter is an
+// enumeration. clang warns that va_start after a parameter of a promoted type is undefined in
+// C++; the compilers' va_start does not look at that type, and the declarations cannot change.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 LYM_ON_DEMAND(curlLibrary, CURLcode, curl_global_init, (long flags), (flags))
 LYM_ON_DEMAND(curlLibrary, CURL *, curl_easy_init, (), ())
 LYM_ON_DEMAND(curlLibrary, void, curl_easy_cleanup, (CURL *handle), (handle))
