@@ -55,14 +55,15 @@ QString emulatorFolder() { return QDir(QCoreApplication::applicationDirPath()).f
     return true;
 }();
 
-// The empty black page. It also runs the emulator's core scripts (whichever of them the emulator
-// picks for this engine), which it would otherwise fetch and compile on the first player page
-// while the user waits; the page process keeps them in memory for as long as this page shows, and
-// the first player page finds them there as every later one does. Run here, they only register
-// their code with the emulator: no player is made.
+// The empty black page. It also runs the emulator's core scripts (all of them: the emulator picks
+// one for the engine it finds), which it would otherwise fetch and compile on the first player
+// page while the user waits; the page process keeps them in memory for as long as this page
+// shows, and the first player page finds them there as every later one does. Run here, they only
+// register their code with the emulator: no player is made.
 QByteArray blankPage() {
     QByteArray html = QByteArrayLiteral("<!DOCTYPE html><html><body style=\"background:#000\">");
-    const QStringList cores = QDir(emulatorFolder()).entryList({QStringLiteral("core.ruffle.*.js")}, QDir::Files, QDir::Name);
+    const QStringList cores =
+        QDir(emulatorFolder()).entryList({QStringLiteral("core.ruffle.*.js")}, QDir::Files, QDir::Name);
     for (const QString &core : cores)
         html += "<script src=\"" + QUrl::toPercentEncoding(kEmulatorPath + core, "/") + "\"></script>";
     return html + QByteArrayLiteral("</body></html>");
