@@ -228,7 +228,7 @@ TEST_F(EpisodeListTest, KeyboardChoosesRowsAndDrivesTheSearch) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     window->tvList->setFocus();
-    // The arrow keys choose rows as clicks do; Page Down moves by a page.
+    // The arrow keys choose rows as clicks do; Page Down and Page Up move by a page.
     const auto chosenRowIs = [&](int row) {
         return window->tvList->currentRow() == row &&
                state->chosen.number == std::stoi(window->tvList->episodes()->cell(row, 1));
@@ -241,6 +241,10 @@ TEST_F(EpisodeListTest, KeyboardChoosesRowsAndDrivesTheSearch) {
     EXPECT_GT(window->tvList->currentRow(), 10);
     EXPECT_TRUE(chosenRowIs(window->tvList->currentRow()));
     QTest::keyClick(window->tvList, Qt::Key_Up);
+    EXPECT_TRUE(chosenRowIs(window->tvList->currentRow()));
+    const int beforePageUp = window->tvList->currentRow();
+    QTest::keyClick(window->tvList, Qt::Key_PageUp);
+    EXPECT_LT(window->tvList->currentRow(), beforePageUp);
     EXPECT_TRUE(chosenRowIs(window->tvList->currentRow()));
     ASSERT_TRUE(testsupport::waitForWorkers());
 

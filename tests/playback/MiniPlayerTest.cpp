@@ -196,6 +196,23 @@ TEST_F(MiniPlayerTest, PlayAfterARealClickOnARow) {
     ASSERT_TRUE(waitForLoads(1));
 }
 
+// Enter on a row chosen from the keyboard plays it as "播放" does.
+TEST_F(MiniPlayerTest, EnterPlaysTheRowChosenFromTheKeyboard) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->tvList->setFocus();
+    QTest::keyClick(window->tvList, Qt::Key_Down);
+    QTest::keyClick(window->tvList, Qt::Key_Down);
+    ASSERT_TRUE(testsupport::waitForWorkers());
+    QTest::keyClick(window->tvList, Qt::Key_Return);
+    playback::MiniPlayerWindow *player = playback::miniPlayer();
+    ASSERT_NE(player, nullptr);
+    watchLoads(player);
+    EXPECT_EQ(title(player), "正在播放：  第2集  " + u8(catalog::tables()[TableId::JapaneseTitles].value(2)));
+    EXPECT_EQ(state->playing.playId, catalog::tables()[TableId::JapaneseSohuIds].value(2));
+    ASSERT_TRUE(waitForLoads(1));
+}
+
 TEST_F(MiniPlayerTest, PreviousAndNextSteps) {
     const int last = catalog::tables()[TableId::JapaneseTitles].rowCount();
     chooseEpisode(1);
