@@ -177,6 +177,25 @@ QByteArray formatFromSignature(std::string_view bytes) {
     return {};
 }
 
+// A picture of the size and pixel format the reader announces, all zero. The BMP reader reads into
+// the picture it is given when size and format fit, and leaves the rows a short or damaged file
+// lacks as they were: in a fresh picture that is whatever the memory held before, so the same file
+// converted twice gave different pictures. Given this one, the missing rows are black (or
+// transparent, or the palette's first colour). A null picture where the reader cannot say, or
+// where the pixels would exceed the bound on a decoded picture, which the reader then refuses.
+QImage clearedCanvas(QImageReader &reader) {
+    const QSize size = reader.size();
+    const QImage::Format pixelFormat = reader.imageFormat();
+    if (!size.isValid() || size.isEmpty() || pixelFormat == QImage::Format_Invalid)
+        return {};
+    if (std::int64_t(size.width()) * size.height() * 4 > maxBitmapBytes()) // 4: the widest pixel read
+        return {};
+    QImage canvas(size, pixelFormat);
+    if (!canvas.isNull())
+        canvas.fill(0);
+    return canvas;
+}
+
 // The first frame of any picture Qt's decoders know, read in place from the bytes.
 QImage readImage(QByteArray &raw, const QByteArray &format) {
     QBuffer device(&raw);
@@ -187,6 +206,8 @@ QImage readImage(QByteArray &raw, const QByteArray &format) {
     // pictures: a picture whose signature names its format goes to that format's reader alone.
     reader.setAutoDetectImageFormat(format.isEmpty());
     QImage image;
+    if (format == "bmp")
+        image = clearedCanvas(reader);
     if (!reader.read(&image))
         return {};
     return image;

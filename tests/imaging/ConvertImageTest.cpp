@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -307,6 +309,33 @@ TEST(ConvertImage, TruncatedJpegStillGivesTheWholePicture) {
     const QRgb topLeft = decoded(bmp).pixel(80, 45);
     EXPECT_NEAR(qRed(topLeft), qRed(regionColor(0, 0)), 6);
     EXPECT_NEAR(qBlue(topLeft), qBlue(regionColor(0, 0)), 6);
+}
+
+// A BMP whose pixels stop short converts to the same picture every time: the rows it lacks are
+// black, never what the memory held before. The heap is filled with a pattern first so that rows
+// left unwritten would show it.
+TEST(ConvertImage, BmpRowsCutOffComeOutBlack) {
+    const std::string whole = makeBmp({.width = 40, .height = 30});
+    const std::string cut = whole.substr(0, 54 + 120 * 12); // the bottom 12 rows of 30
+    std::string first, second;
+    for (std::string *result : {&first, &second}) {
+        auto dirty = std::make_unique<char[]>(40 * 30 * 4);
+        std::memset(dirty.get(), 0xAB, 40 * 30 * 4);
+        const volatile char keep = dirty[1];
+        (void)keep;
+        dirty.reset();
+        ASSERT_TRUE(convertImage(cut, 1, "", *result));
+    }
+    EXPECT_TRUE(first == second);
+    const QImage picture = decoded(first);
+    ASSERT_EQ(picture.size(), QSize(40, 30));
+    for (int y = 0; y < 18; ++y)
+        ASSERT_EQ(picture.pixel(y, y), qRgb(0, 0, 0)) << "row " << y;
+    for (int y = 18; y < 30; ++y) {
+        const std::string_view pixel = pixelBytes(whole, 7, y);
+        ASSERT_EQ(picture.pixel(7, y), qRgb(std::uint8_t(pixel[2]), std::uint8_t(pixel[1]), std::uint8_t(pixel[0])))
+            << "row " << y;
+    }
 }
 
 TEST(BitmapSize, ReadsTheHeaderOrMeasuresTheConvertedPicture) {
