@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace servicestest {
 namespace {
 
@@ -29,8 +31,15 @@ protected:
         answer = [](const Box &box) { return box.style == 65 ? 1 : 0; };
     }
     void TearDown() override {
+        // Only a test that restarted removes the script: the run directory is every test's, and a
+        // test running beside this one may have written its own script there a moment ago.
+        const std::vector<ScriptRun> runs = scriptRuns();
+        const bool restarted = std::ranges::any_of(runs, [](const ScriptRun &run) {
+            return run.script == core::kRestartScriptName;
+        });
         ServicesTest::TearDown();
-        core::deleteFile(runDirectoryFile(core::kRestartScriptName));
+        if (restarted)
+            core::deleteFile(runDirectoryFile(core::kRestartScriptName));
     }
     void scenario(const std::function<void(servicesim::Scenario &)> &change) {
         servicesim::Scenario s;
