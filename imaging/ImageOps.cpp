@@ -186,7 +186,7 @@ QByteArray formatFromSignature(std::string_view bytes) {
 QImage clearedCanvas(QImageReader &reader) {
     const QSize size = reader.size();
     const QImage::Format pixelFormat = reader.imageFormat();
-    if (!size.isValid() || size.isEmpty() || pixelFormat == QImage::Format_Invalid)
+    if (size.isEmpty() || pixelFormat == QImage::Format_Invalid)
         return {};
     if (std::int64_t(size.width()) * size.height() * 4 > maxBitmapBytes()) // 4: the widest pixel read
         return {};

@@ -33,8 +33,7 @@ protected:
     void TearDown() override {
         // Only a test that restarted removes the script: the run directory is every test's, and a
         // test running beside this one may have written its own script there a moment ago.
-        const std::vector<ScriptRun> runs = scriptRuns();
-        const bool restarted = std::ranges::any_of(runs, [](const ScriptRun &run) {
+        const bool restarted = std::ranges::any_of(scriptRuns(), [](const ScriptRun &run) {
             return run.script == core::kRestartScriptName;
         });
         ServicesTest::TearDown();
