@@ -5,6 +5,8 @@
 #include <QResource>
 #include <QString>
 
+#include <algorithm>
+
 namespace catalog {
 namespace {
 
@@ -60,10 +62,22 @@ int mergeNewlyAired(std::string_view fileText) {
             continue;
         const std::string number(fields[0]);
         g_catalog[TableId::JapaneseTitles].appendRow(number + "-" + std::string(fields[1]));
-        g_catalog[TableId::JapaneseSohuIds].appendRow(number + "-" + std::string(fields[2]));
+        // The id as the row keeps it: what follows the row's last "-".
+        const std::string id = text::textAfterLast(number + "-" + std::string(fields[2]), "-");
+        g_catalog[TableId::JapaneseSohuIds].appendRow(number + "-" + std::string(isJapaneseSohuIdForm(id) ? id : std::string()));
         ++merged;
     }
     return merged;
+}
+
+bool isJapaneseSohuIdForm(std::string_view id) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto lowerOrDigit = [&](char c) { return digit(c) || (c >= 'a' && c <= 'z'); };
+    if (!id.empty() && id.front() == '*') {
+        id.remove_prefix(1);
+        return !id.empty() && std::all_of(id.begin(), id.end(), lowerOrDigit);
+    }
+    return !id.empty() && std::all_of(id.begin(), id.end(), digit);
 }
 
 } // namespace catalog

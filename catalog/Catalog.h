@@ -58,7 +58,12 @@ const Catalog &tables();
 void buildTables();
 // Appends the newly aired Japanese-audio episodes of a file's text ("n|title|sohuId[|...]" lines,
 // CR LF separated) to japaneseTitles and japaneseSohuIds. Lines with fewer than three fields are
-// skipped. Answers the number of episodes merged.
+// skipped. An id not of a Japanese episode's form keeps its row, without a play id. Answers the
+// number of episodes merged.
 int mergeNewlyAired(std::string_view fileText);
+// Whether a text has the form of a Japanese episode's play id: digits, or "*" followed by
+// lower-case letters and digits (an episode shown on another site's cover). Nothing else may reach
+// the player's address, where "&" or "=" would add parameters of its own.
+bool isJapaneseSohuIdForm(std::string_view id);
 
 } // namespace catalog

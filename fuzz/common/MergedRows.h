@@ -41,6 +41,9 @@ inline MergedRows mergeNewlyAired(std::string_view fileText) {
             require(value.find("\r\n") == std::string::npos, "a value holds a line end");
         }
     }
+    // Whatever the file holds, a merged play id is of an episode's form or empty.
+    for (const std::string &id : rows.ids)
+        require(id.empty() || catalog::isJapaneseSohuIdForm(id), "a play id of another form was merged");
     return rows;
 }
 

@@ -104,8 +104,37 @@ TEST_F(CatalogTest, NewlyAiredMergeAppendsGoodLinesAndSkipsShortOnes) {
     EXPECT_EQ(titles.value(775), "t2");
     EXPECT_EQ(ids.value(775), "*v0000000000");
     EXPECT_EQ(titles.value(776), "b"); // the part after the title's last "-"
-    EXPECT_EQ(ids.value(776), "87654321\r777");
+    EXPECT_EQ(ids.value(776), ""); // "87654321\r777" is no play id: the row stays without one
     EXPECT_EQ(titles.value(777), "\xFF\xFE");
+}
+
+// Only ids of the forms the catalogue's Japanese episodes use reach the player's address; any
+// other keeps its row (title and number) but has no play id.
+TEST_F(CatalogTest, NewlyAiredIdsOfAnotherFormLoseTheirPlayId) {
+    const struct {
+        std::string field, id;
+    } cases[] = {
+        {"12345678", "12345678"},
+        {"*r0011i30i8e", "*r0011i30i8e"},
+        {"x-12345678", "12345678"}, // a value is what follows the last "-", as in every table
+        {"12345678&tvId=1", ""},
+        {"1234=5678", ""},
+        {"*", ""},
+        {"*R0011", ""},
+        {"*r0011&x=1", ""},
+        {"12 34", ""},
+        {"\"><script>", ""},
+        {"\xB2\xE2\xCA\xD4", ""},
+        {"", ""},
+    };
+    std::string file;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        file += std::to_string(774 + i) + "|t|" + cases[i].field + "\r\n";
+    ASSERT_EQ(catalog::mergeNewlyAired(file), static_cast<int>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(table(TableId::JapaneseSohuIds).value(774 + static_cast<int>(i)), cases[i].id) << cases[i].field;
+        EXPECT_EQ(table(TableId::JapaneseTitles).value(774 + static_cast<int>(i)), "t");
+    }
 }
 
 TEST_F(CatalogTest, NewlyAiredMergeCopesWithAHugeFile) {

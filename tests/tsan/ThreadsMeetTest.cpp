@@ -56,6 +56,9 @@ TEST_F(ThreadsMeetTest, ClicksAndKeystrokesWhileTheStartsWorkersRun) {
     testsupport::typeText(window->searchField, "1234");
     window->searchField->backspace();
     window->searchField->backspace();
+    // The notice and the counter start on a timer once the filled list has painted, which on a busy
+    // machine may come after all of the above: idle workers say nothing until both have asked.
+    ASSERT_TRUE(eventually([&] { return !requestsTo(net::kNoteHost).empty() && sim().counterVisits() > 0; }, 60000));
     ASSERT_TRUE(testsupport::waitForWorkers(30000));
 
     EXPECT_EQ(requestsTo(net::kNoteHost).size(), 1u);
