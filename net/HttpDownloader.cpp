@@ -96,10 +96,13 @@ void watchProgress(ProgressRecord &record) {
             record.function(record.callerValue, record.total, record.total, rememberedElapsed);
             return;
         }
+        // The download's end (either way) wakes the wait at once: its end mark is stored under the
+        // lock, so it cannot fall between this look and the wait.
         std::unique_lock lock(record.mutex);
         if (record.failed)
             return;
-        record.wake.wait_for(lock, std::chrono::seconds(1), [&] { return record.failed; });
+        record.wake.wait_for(lock, std::chrono::seconds(1),
+                             [&] { return record.failed || record.done.load() == HttpDownloader::kEndMark; });
         if (record.failed)
             return;
     }
@@ -303,11 +306,12 @@ int HttpDownloader::downloadToFile(std::string &directory, std::string_view file
         fs::remove(partial, error);
 
     if (record) {
-        if (ok) {
-            record->done.store(kEndMark);
-        } else {
+        {
             std::lock_guard lock(record->mutex);
-            record->failed = true;
+            if (ok)
+                record->done.store(kEndMark);
+            else
+                record->failed = true;
         }
         record->wake.notify_all();
         watcher.join();

@@ -102,17 +102,33 @@ TEST_F(HttpDownloaderTest, ProgressAtMostOnceASecondWithGrowingCounts) {
     ASSERT_EQ(download("http://t.sim.test/slow.bin", directory, "slow.bin", log.function()), 1);
 
     ASSERT_GE(log.calls.size(), 3u);
-    for (size_t i = 1; i < log.calls.size(); ++i) {
+    // The calls while bytes arrive come a second apart; the final one comes as the download ends.
+    for (size_t i = 1; i + 1 < log.calls.size(); ++i) {
         EXPECT_GE(log.calls[i].when - log.calls[i - 1].when, std::chrono::milliseconds(950)) << "call " << i;
-        if (i + 1 < log.calls.size()) {
-            EXPECT_GT(log.calls[i].done, log.calls[i - 1].done);
-            EXPECT_GE(log.calls[i].elapsed, log.calls[i - 1].elapsed);
-        }
+        EXPECT_GT(log.calls[i].done, log.calls[i - 1].done);
+        EXPECT_GE(log.calls[i].elapsed, log.calls[i - 1].elapsed);
     }
     const ProgressCall &last = log.calls.back();
     EXPECT_EQ(last.done, 60000);
     // The final call repeats the elapsed time of the call before it, plus 50 ms.
     EXPECT_EQ(last.elapsed, log.calls[log.calls.size() - 2].elapsed + 50);
+}
+
+// The progress thread looks once a second, but the download's end wakes it: a small file with a
+// progress function is done as soon as its bytes are in, not at the progress thread's next look.
+TEST_F(HttpDownloaderTest, ASmallDownloadWithProgressEndsWithoutWaitingForTheNextLook) {
+    sim().setResponse(kTestHost, "/small.bin", {200, {}, patternBytes(2000), "application/octet-stream"});
+    const std::string directory = scratchDirectory().string();
+    // Each download would wait out a whole second of the progress thread's: five of them take at
+    // least five seconds when the end is missed, a fraction of that on any machine when it is not.
+    const auto start = Clock::now();
+    for (int i = 0; i < 5; ++i) {
+        ProgressLog log;
+        ASSERT_EQ(download("http://t.sim.test/small.bin", directory, "small.bin", log.function()), 1);
+        ASSERT_FALSE(log.calls.empty());
+        EXPECT_EQ(log.calls.back().done, 2000);
+    }
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
 }
 
 TEST_F(HttpDownloaderTest, RequestHeadersAreReplacedOrAddedWithoutABlankAfterTheColon) {
