@@ -113,7 +113,17 @@ TEST_F(FlashTest, AMissingPlayerShowsTheProgramsNoteAndTheWindowStaysUsable) {
     QString note;
     ASSERT_TRUE(testsupport::waitUntil([&] { return !(note = noteShown()).isEmpty(); }, 30000)) << "no note";
     EXPECT_EQ(note, QStringLiteral("视频加载失败，请换一个网站或稍后再试"));
-    saveShot(browser, "failure-note");
+    // And on the screen: light text on the black area.
+    const auto lightPixels = [&] {
+        const QImage area = grabArea(browser);
+        qint64 light = 0;
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x)
+                light += qGray(area.pixel(x, y)) > 160;
+        return light;
+    };
+    EXPECT_TRUE(testsupport::waitUntil([&] { return lightPixels() > 200; }, 10000)) << "the note is not on screen";
+    saveShot(player, "failure-note");
     EXPECT_TRUE(player->windowTitle().contains(QStringLiteral("第12集"))) << player->windowTitle().toStdString();
 
     // Next still steps, asks the player host for its episode and fails the same way.
