@@ -1,6 +1,8 @@
 #include "playback/Browser.h"
 
+#include "net/HttpStream.h"
 #include "net/Services.h"
+#include "playback/browser/PageFetch.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +22,7 @@ using CreateBrowser = QWidget *(*)(QWidget *);
 using ShowFile = void (*)(QWidget *, const QString &);
 using ShownFile = QString (*)(QWidget *);
 using WarmUp = QWidget *(*)();
+using SetPageFetch = void (*)(pagefetch::Fetch);
 
 struct Module {
     CreateBrowser create = nullptr;
@@ -27,6 +30,13 @@ struct Module {
     ShownFile shownFile = nullptr;
     WarmUp warmUp = nullptr;
 };
+
+// The emulator's loads, fetched for the module with the program's network layer.
+bool fetchForPage(const std::string &address, const std::vector<std::string> &headerLines,
+                  const std::function<void(long, const std::string &)> &onHead,
+                  const std::function<bool(std::string_view)> &onBody, const std::function<bool()> &stop) {
+    return net::streamRequest(address, headerLines, {onHead, onBody, stop});
+}
 
 // Hands the route table (the demo build's or a test's) to the web engine, which starts with the
 // first browser and reads its switches once.
@@ -71,6 +81,8 @@ const Module &module() {
         m.showFile = reinterpret_cast<ShowFile>(library.resolve("lanyingmiShowFile"));
         m.shownFile = reinterpret_cast<ShownFile>(library.resolve("lanyingmiShownFile"));
         m.warmUp = reinterpret_cast<WarmUp>(library.resolve("lanyingmiWarmUp"));
+        if (auto setFetch = reinterpret_cast<SetPageFetch>(library.resolve("lanyingmiSetPageFetch")))
+            setFetch(&fetchForPage);
         return m;
     }();
     return loaded;

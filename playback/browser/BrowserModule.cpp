@@ -5,6 +5,13 @@
 // the network. So the page is never loaded as a file: the module's own scheme serves it (and the
 // emulator's files) under an origin of its own, which has no access to local files and may read
 // nothing else the scheme serves but the page itself and the emulator.
+//
+// The emulator's own loads (the player movie, and whatever the movie loads after it) go to the
+// video sites' hosts, which send no header that lets a page of another origin read their answers.
+// So the page never fetches them itself: the set-up script hands each http or https load to the
+// scheme, and the program fetches it with its own network layer and streams the answer back.
+
+#include "PageFetch.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -12,10 +19,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QNetworkCookie>
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -26,6 +35,13 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 const QByteArray kScheme = QByteArrayLiteral("lanyingmi");
@@ -35,6 +51,8 @@ const QString kPagePath = QStringLiteral("/page/");
 // An empty black page: what a browser made ahead of the first play shows, so that the page
 // process has started and compiled the emulator's scripts before any play.
 const QString kBlankPath = QStringLiteral("/blank");
+// Loads of the page fetched by the program: "?a=" the address, "&r=" the Referer it goes with.
+const QString kNetPath = QStringLiteral("/net");
 // The property of a view that holds the local file it was last told to show.
 const char kShownFileProperty[] = "lanyingmiShownFile";
 
@@ -67,6 +85,120 @@ QByteArray blankPage() {
     for (const QString &core : cores)
         html += "<script src=\"" + QUrl::toPercentEncoding(kEmulatorPath + core, "/") + "\"></script>";
     return html + QByteArrayLiteral("</body></html>");
+}
+
+// The program's fetch, lent to the module when it is loaded; none, and no load is fetched.
+pagefetch::Fetch g_fetch = nullptr;
+
+// What a load's worker and the body device share.
+struct LoadState {
+    // Body bytes held for the web engine at most; the transfer waits while it has not read them.
+    static constexpr qsizetype kHeldBytes = 4 << 20;
+
+    std::mutex mutex;
+    std::condition_variable room; // the reader took bytes, or the load was given up
+    QByteArray held;
+    bool ended = false;     // the worker is done: the body is complete unless `failed`
+    bool failed = false;
+    bool abandoned = false; // the device is gone: the worker stops
+    bool readyPosted = false;
+};
+
+// The body of a fetched load as the web engine reads it: sequential, fed by the worker as the
+// bytes arrive. The engine reads it on a thread of its own; every member that reads the shared
+// state holds its lock. Destroyed with its job (the page went away, the load was cancelled, or
+// it was read to the end), which tells the worker to stop.
+class LoadBody : public QIODevice {
+public:
+    explicit LoadBody(std::shared_ptr<LoadState> state, QObject *parent) : QIODevice(parent), state_(std::move(state)) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    ~LoadBody() override {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->abandoned = true;
+        }
+        state_->room.notify_all();
+    }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override {
+        std::lock_guard lock(state_->mutex);
+        return state_->held.size() + QIODevice::bytesAvailable();
+    }
+    bool atEnd() const override {
+        std::lock_guard lock(state_->mutex);
+        return state_->ended && state_->held.isEmpty();
+    }
+
+protected:
+    qint64 readData(char *data, qint64 most) override {
+        qint64 taken = 0;
+        {
+            std::lock_guard lock(state_->mutex);
+            if (state_->held.isEmpty())
+                return state_->ended ? -1 : 0;
+            taken = std::min<qint64>(most, state_->held.size());
+            std::memcpy(data, state_->held.constData(), static_cast<size_t>(taken));
+            state_->held.remove(0, taken);
+        }
+        state_->room.notify_all();
+        return taken;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    std::shared_ptr<LoadState> state_;
+};
+
+// The cookies the player hosts set through the loads, kept per host for the program's run, and
+// sent back with later loads from the same host as the page's own requests would carry them.
+class LoadCookies {
+public:
+    QByteArray headerFor(const QString &host) const {
+        QByteArray line;
+        for (const QNetworkCookie &cookie : jar_.value(host)) {
+            if (!line.isEmpty())
+                line += "; ";
+            line += cookie.name() + '=' + cookie.value();
+        }
+        return line;
+    }
+    void take(const QString &host, const std::string &headerBlock) {
+        for (const QByteArray &line : QByteArray::fromStdString(headerBlock).split('\n')) {
+            const int colon = line.indexOf(':');
+            if (colon < 0 || line.left(colon).trimmed().toLower() != "set-cookie")
+                continue;
+            for (const QNetworkCookie &cookie : QNetworkCookie::parseCookies(line.mid(colon + 1).trimmed())) {
+                QList<QNetworkCookie> &cookies = jar_[host];
+                cookies.removeIf([&](const QNetworkCookie &kept) { return kept.name() == cookie.name(); });
+                if (!cookie.value().isEmpty())
+                    cookies.append(cookie);
+            }
+        }
+    }
+
+private:
+    QHash<QString, QList<QNetworkCookie>> jar_;
+};
+
+// The value of the first header line named `name` in a response's header block.
+QByteArray headerValue(const std::string &headerBlock, const QByteArray &name) {
+    for (const QByteArray &line : QByteArray::fromStdString(headerBlock).split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == name)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+// An http or https address with a host, or an empty one.
+QUrl webAddress(const QString &text) {
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return {};
+    return url;
 }
 
 // Serves the page files the program asked to show, each under a number of its own, the
@@ -104,6 +236,8 @@ public:
                 return;
             }
             job->reply(QByteArrayLiteral("text/html"), file);
+        } else if (path == kNetPath) {
+            startLoad(job);
         } else if (path == kBlankPath) {
             auto *blank = new QBuffer(job);
             blank->setData(blankPage());
@@ -116,14 +250,17 @@ public:
 
 private:
     static void serveEmulatorFile(QWebEngineUrlRequestJob *job, const QString &name) {
-        // Only a plain name of a file in the emulator's folder.
-        const QDir folder(emulatorFolder());
+        // Only a plain name of a regular file that really lies in the emulator's folder: a
+        // symbolic link planted there leads out of it and is not followed.
+        const QString folder = QFileInfo(emulatorFolder()).canonicalFilePath();
+        const QString real = folder.isEmpty() ? QString() : QFileInfo(QDir(folder).filePath(name)).canonicalFilePath();
         if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-            name.startsWith(QLatin1Char('.')) || !folder.exists(name)) {
+            name.startsWith(QLatin1Char('.')) || real.isEmpty() || QFileInfo(real).path() != folder ||
+            !QFileInfo(real).isFile()) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        auto *file = new QFile(folder.filePath(name), job);
+        auto *file = new QFile(real, job);
         if (!file->open(QIODevice::ReadOnly)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
@@ -136,8 +273,102 @@ private:
         job->reply(type, file);
     }
 
+    // A load of the page's emulator: only from the program's own pages, only an http or https
+    // address. A worker fetches it with the program's network layer; the job answers once the
+    // response's head is in (its body streaming on), or fails for an answer that is no success.
+    void startLoad(QWebEngineUrlRequestJob *job) {
+        const QUrl initiator = job->initiator();
+        const QUrlQuery query(job->requestUrl());
+        const QUrl address = webAddress(query.queryItemValue(QStringLiteral("a"), QUrl::FullyDecoded));
+        const QUrl referer = webAddress(query.queryItemValue(QStringLiteral("r"), QUrl::FullyDecoded));
+        if (!g_fetch || initiator.scheme() != QString::fromLatin1(kScheme) || initiator.host() != kHost ||
+            address.isEmpty()) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        std::vector<std::string> lines = {"Accept: */*",
+                                          "User-Agent: " + profileAgent().toStdString()};
+        if (!referer.isEmpty())
+            lines.push_back("Referer: " + referer.toEncoded().toStdString());
+        const QString host = address.host();
+        if (const QByteArray cookies = cookies_.headerFor(host); !cookies.isEmpty())
+            lines.push_back("Cookie: " + cookies.toStdString());
+        for (std::string &line : lines) // nothing here may add a line of its own
+            std::erase_if(line, [](char c) { return c == '\r' || c == '\n'; });
+
+        auto state = std::make_shared<LoadState>();
+        QPointer<LoadBody> body = new LoadBody(state, job);
+        QPointer<PlayerSchemeHandler> handler = this;
+        const pagefetch::Fetch fetch = g_fetch;
+        std::thread([=, lines = std::move(lines)] {
+            bool headGiven = false;
+            const auto onHead = [&](long status, const std::string &headerBlock) {
+                headGiven = true;
+                QByteArray type = headerValue(headerBlock, "content-type");
+                if (type.isEmpty() || std::any_of(type.begin(), type.end(), [](char c) { return c < 0x20 || c > 0x7e; }))
+                    type = QByteArrayLiteral("application/octet-stream");
+                QMetaObject::invokeMethod(qApp, [=] {
+                    if (handler)
+                        handler->cookies_.take(host, headerBlock);
+                    if (!body)
+                        return;
+                    auto *job = static_cast<QWebEngineUrlRequestJob *>(body->parent());
+                    if (status >= 200 && status < 300)
+                        job->reply(type, body);
+                    else
+                        job->fail(status == 404 || status == 410 ? QWebEngineUrlRequestJob::UrlNotFound
+                                                                 : QWebEngineUrlRequestJob::RequestFailed);
+                });
+            };
+            const auto onBody = [&](std::string_view piece) {
+                std::unique_lock lock(state->mutex);
+                state->room.wait(lock, [&] { return state->abandoned || state->held.size() < LoadState::kHeldBytes; });
+                if (state->abandoned)
+                    return false;
+                state->held.append(piece.data(), static_cast<qsizetype>(piece.size()));
+                if (!std::exchange(state->readyPosted, true)) {
+                    QMetaObject::invokeMethod(qApp, [=] {
+                        {
+                            std::lock_guard lock(state->mutex);
+                            state->readyPosted = false;
+                        }
+                        if (body)
+                            emit body->readyRead();
+                    });
+                }
+                return true;
+            };
+            const auto stop = [&] {
+                std::lock_guard lock(state->mutex);
+                return state->abandoned;
+            };
+            const bool complete = fetch(address.toEncoded().toStdString(), lines, onHead, onBody, stop);
+            {
+                std::lock_guard lock(state->mutex);
+                state->ended = true;
+                state->failed = !complete;
+            }
+            QMetaObject::invokeMethod(qApp, [=] {
+                if (!body)
+                    return;
+                if (!headGiven) // nothing came: no connection, or the load was given up
+                    static_cast<QWebEngineUrlRequestJob *>(body->parent())->fail(
+                        QWebEngineUrlRequestJob::RequestFailed);
+                else
+                    emit body->readChannelFinished();
+            });
+        }).detach();
+    }
+
+    // The agent the page's own requests name.
+    QString profileAgent() const {
+        auto *profile = qobject_cast<QWebEngineProfile *>(parent());
+        return profile ? profile->httpUserAgent() : QString();
+    }
+
     QHash<QString, QString> pages_; // address path -> file
     int lastPage_ = 0;
+    LoadCookies cookies_;
 };
 
 // What runs in the page before the emulator: its settings for this program, the page's
@@ -184,24 +415,73 @@ QString emulatorSetUp() {
   // with the engine and stream into the compiler, where an array buffer was first copied into the
   // page (about 70 ms) and then fed through the emulator's progress stream piece by piece (about
   // 130 ms more) at every play.
-  const pageFetch = window.fetch;
-  window.fetch = function (resource, options) {
-    const address = resource instanceof Request ? resource.url : String(resource);
-    if (!address.startsWith(files)) return pageFetch.apply(this, arguments);
-    return new Promise((resolve, reject) => {
-      const request = new XMLHttpRequest();
-      request.open("GET", address);
-      request.responseType = "blob";
-      request.onload = () => resolve(new Response(request.response, {
+  //
+  // Its loads from the web (the player movie, and what the movie loads after it) go the same way:
+  // the hosts answer without allowing other origins to read them, so the program fetches each
+  // http or https GET for the page and streams it back under its own scheme. The first such load
+  // is the movie, and the later ones go with its address as their Referer, as a movie's loads do.
+  // Any other load (another scheme, another method) is the page's own, under the browser's rules.
+  const loads = "%2";
+  let movie = "";
+  const viaRequest = (address, answeredFor) => new Promise((resolve, reject) => {
+    const request = new XMLHttpRequest();
+    request.open("GET", address);
+    request.responseType = "blob";
+    request.onload = () => {
+      const response = new Response(request.response, {
         status: request.status,
         headers: { "Content-Type": request.getResponseHeader("Content-Type") || "" },
-      }));
-      request.onerror = () => reject(new TypeError("could not load " + address));
-      request.send();
-    });
+      });
+      // The emulator takes the address an answer came from as the movie's own, which later
+      // loads of the movie are resolved against.
+      Object.defineProperty(response, "url", { value: answeredFor });
+      resolve(response);
+    };
+    request.onerror = () => reject(new TypeError("could not load " + answeredFor));
+    request.send();
+  });
+  const pageFetch = window.fetch;
+  window.fetch = function (resource, options) {
+    const request = resource instanceof Request ? resource : null;
+    const address = request ? request.url : String(resource);
+    if (address.startsWith(files)) return viaRequest(address, address);
+    let url = null;
+    try { url = new URL(address, document.baseURI); } catch (e) { url = null; }
+    const method = String((options && options.method) || (request && request.method) || "GET").toUpperCase();
+    if (url && (url.protocol === "http:" || url.protocol === "https:") && method === "GET") {
+      let via = loads + "?a=" + encodeURIComponent(url.href);
+      if (movie) via += "&r=" + encodeURIComponent(movie);
+      else movie = url.href;
+      return viaRequest(via, url.href);
+    }
+    return pageFetch.apply(this, arguments);
+  };
+  // When the emulator cannot play (the movie is not found, or it cannot run it) it shows a page
+  // of its own, in English, in the player's shadow tree; the player area shows a short note of the
+  // program's instead. The shadow trees the emulator makes are watched from their start.
+  const note = "%3";
+  const showFailure = (shadow) => {
+    if (shadow.querySelector("#lanyingmi-failure")) return;
+    const style = document.createElement("style");
+    style.textContent = "#panic, #message-overlay { display: none !important; }" +
+      "#lanyingmi-failure { position: absolute; inset: 0; z-index: 2147483647; display: flex;" +
+      " align-items: center; justify-content: center; background: #000; color: #fff;" +
+      " font: 16px 'Microsoft YaHei', 'WenQuanYi Micro Hei', 'Noto Sans CJK SC', sans-serif; }";
+    const text = document.createElement("div");
+    text.id = "lanyingmi-failure";
+    text.textContent = note;
+    shadow.append(style, text);
+  };
+  const attachShadow = Element.prototype.attachShadow;
+  Element.prototype.attachShadow = function (init) {
+    const shadow = attachShadow.call(this, init);
+    new MutationObserver(() => {
+      if (shadow.querySelector("#panic, #message-overlay")) showFailure(shadow);
+    }).observe(shadow, { childList: true, subtree: true });
+    return shadow;
   };
 })();)JS")
-        .arg(schemeRoot() + kEmulatorPath);
+        .arg(schemeRoot() + kEmulatorPath, schemeRoot() + kNetPath, QStringLiteral("视频加载失败，请换一个网站或稍后再试"));
 }
 
 QWebEngineScript pageScript(const QString &name, const QString &source) {
@@ -303,6 +583,9 @@ extern "C" Q_DECL_EXPORT QWidget *lanyingmiWarmUp() {
     }
     return g_spareView;
 }
+
+// The program's fetch, which the emulator's loads from the web go through.
+extern "C" Q_DECL_EXPORT void lanyingmiSetPageFetch(pagefetch::Fetch fetch) { g_fetch = fetch; }
 
 // Shows a local page file in a view made by lanyingmiCreateBrowser.
 extern "C" Q_DECL_EXPORT void lanyingmiShowFile(QWidget *browser, const QString &file) {

@@ -39,13 +39,20 @@ TEST_P(SitePlayTest, PlayShowsTheVideoAndARightClickOpensNoMenu) {
     QWidget *browser = child(player, "超文本浏览框1");
     ASSERT_NE(webView(browser), nullptr);
 
+    // The player host sends no header that lets the page read its answer: the program fetches it.
     EXPECT_TRUE(playsVideo(browser)) << "the player area did not change";
+    saveShot(player, c.name);
     // The movie asked for is the episode's: its player, with the play id of the page.
     const auto requests = sim().requestsTo(c.host);
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().path, c.path);
     EXPECT_NE(requests.back().target.find(std::string(c.parameter) + "="), std::string::npos)
         << requests.back().target;
+    // Fetched by the program, not by the page: no cross-origin request, and the page's agent.
+    EXPECT_EQ(requests.back().header("Origin"), "");
+    EXPECT_EQ(requests.back().header("Referer"), "");
+    EXPECT_NE(requests.back().header("User-Agent").find("QtWebEngine"), std::string::npos)
+        << requests.back().header("User-Agent");
 
     rightClick(browser);
     QTest::qWait(500);
@@ -60,6 +67,72 @@ INSTANTIATE_TEST_SUITE_P(
                     SitePlay{"Letv", 1, 1, "player.lanyingmi.net", "/20150110_letv.swf", "&id"},
                     SitePlay{"Iqiyi", 1, 2, "www.iqiyi.com", "/player/20140730103714/Player.swf", "definitionID"}),
     [](const testing::TestParamInfo<SitePlay> &info) { return std::string(info.param.name); });
+
+// A movie of one frame whose action loads the movie at `address` in its place (getURL to _level0),
+// as players load their further files.
+std::string loaderMovie(const std::string &address) {
+    const auto u16 = [](size_t v) { return std::string{char(v & 0xff), char((v >> 8) & 0xff)}; };
+    const auto u32 = [&](size_t v) { return u16(v & 0xffff) + u16(v >> 16); };
+    const std::string getUrl = address + '\0' + "_level0" + '\0';
+    const std::string action = "\x83" + u16(getUrl.size()) + getUrl + '\0';
+    std::string body = std::string("\x78\x00\x05\x5F\x00\x00\x0F\xA0\x00", 9) + u16(24 << 8) + u16(1);
+    body += u16((12 << 6) | 0x3f) + u32(action.size()) + action; // DoAction, long form
+    body += u16(1 << 6) + u16(0);                                 // ShowFrame, End
+    return "FWS\x08" + u32(8 + body.size()) + body;
+}
+
+// A movie that loads a further movie: that load goes through the program too, with the first
+// movie's address as its Referer, and its video plays.
+TEST_F(FlashTest, AMovieThatLoadsAnotherMoviePlaysIt) {
+    const std::string second = "http://player.lanyingmi.net/20150110_letv.swf?autoPlay=1&id=78767656";
+    servicesim::CannedResponse loader;
+    loader.contentType = "application/x-shockwave-flash";
+    loader.headers = {{"Cache-Control", "no-store"}};
+    loader.body = loaderMovie(second);
+    sim().setResponse(net::kPlayerHost, "/sohu_20140917.swf", loader);
+    chooseAudio(0);
+    clickEpisode(11);
+    QWidget *player = play();
+    ASSERT_NE(player, nullptr);
+    chooseSite(player, 0);
+    QWidget *browser = child(player, "超文本浏览框1");
+    EXPECT_TRUE(playsVideo(browser)) << "the second movie did not play";
+    std::string first, referer;
+    for (const auto &request : sim().requestsTo(net::kPlayerHost)) {
+        if (request.path == "/sohu_20140917.swf")
+            first = "http://player.lanyingmi.net" + request.target;
+        if (request.path == "/20150110_letv.swf")
+            referer = request.header("Referer");
+    }
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(referer, first);
+}
+
+// A player answer that comes slowly streams through the program and plays when it is in; one
+// still coming when the mini player closes is given up at once: the host sees the connection end.
+TEST_F(FlashTest, ASlowPlayerPlaysAndClosingTheWindowEndsItsTransfer) {
+    sim().setThrottle(net::kPlayerHost, 400'000);
+    chooseAudio(0);
+    clickEpisode(11);
+    QWidget *player = play();
+    ASSERT_NE(player, nullptr);
+    chooseSite(player, 0);
+    QWidget *browser = child(player, "超文本浏览框1");
+    EXPECT_TRUE(playsVideo(browser)) << "the slow movie did not play";
+    EXPECT_TRUE(sim().abandonedAnswers().empty());
+
+    // The next episode's movie trickles; the window closes while it comes.
+    sim().setThrottle(net::kPlayerHost, 2'000);
+    const size_t asked = sim().requestsTo(net::kPlayerHost).size();
+    QTest::mouseClick(child(player, "超级按钮2"), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sim().requestsTo(net::kPlayerHost).size() > asked; }, 30000));
+    player->close();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !sim().abandonedAnswers().empty(); }, 20000))
+        << "the transfer went on after the window closed";
+    const auto abandoned = sim().abandonedAnswers();
+    ASSERT_FALSE(abandoned.empty());
+    EXPECT_EQ(abandoned.front(), "player.lanyingmi.net /sohu_20140917.swf");
+}
 
 // While the movie loads the player area is black, as a player's stage is, never white.
 TEST_F(FlashTest, ThePlayerAreaIsBlackUntilTheFirstFrame) {

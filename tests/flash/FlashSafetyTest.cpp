@@ -1,12 +1,17 @@
-// What the player pages may not do: read local files, or let a movie script the page; and a
-// player that is not found leaves the mini player usable.
+// What the player pages may not do: read local files (also through a link planted beside the
+// emulator), or let a movie script the page; and a player that is not found shows the program's
+// note and leaves the mini player usable.
 
 #include "FlashTest.h"
 
 #include "playback/Browser.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -77,11 +82,11 @@ TEST_F(FlashTest, MoviesNeverScriptThePageWhateverTheTemplateSays) {
     EXPECT_EQ(access.toString(), QStringLiteral("false"));
 }
 
-TEST_F(FlashTest, AMissingPlayerShowsTheEmulatorsErrorAndTheWindowStaysUsable) {
-    // The player host knows none of the ids asked for.
+TEST_F(FlashTest, AMissingPlayerShowsTheProgramsNoteAndTheWindowStaysUsable) {
+    // The player host knows none of the ids asked for, and answers as real hosts do.
     servicesim::CannedResponse missing;
     missing.status = 404;
-    missing.headers = {{"Access-Control-Allow-Origin", "*"}, {"Cache-Control", "no-store"}};
+    missing.headers = {{"Cache-Control", "no-store"}};
     missing.body = "<html><body><h1>404 Not Found</h1></body></html>";
     sim().setResponse(net::kPlayerHost, "/sohu_20140917.swf", missing);
 
@@ -91,31 +96,96 @@ TEST_F(FlashTest, AMissingPlayerShowsTheEmulatorsErrorAndTheWindowStaysUsable) {
     ASSERT_NE(player, nullptr);
     chooseSite(player, 0); // the site list keeps the last choice
     QWidget *browser = child(player, "超文本浏览框1");
-    const auto errorShown = [&] {
+    // The program's note shows in the player area; the emulator's own page (English) stays hidden.
+    const auto noteShown = [&] {
         return runInPage(browser, QStringLiteral(R"JS(
             const player = document.querySelector("ruffle-embed, ruffle-object");
-            return Boolean(player && player.shadowRoot && player.shadowRoot.querySelector("#panic"));)JS"),
+            const shadow = player && player.shadowRoot;
+            const note = shadow && shadow.querySelector("#lanyingmi-failure");
+            if (!note) return "";
+            const hidden = [...shadow.querySelectorAll("#panic, #message-overlay")]
+                               .every((e) => getComputedStyle(e).display === "none");
+            const box = note.getBoundingClientRect();
+            return hidden && getComputedStyle(note).display !== "none" && box.width > 0 ? note.textContent : "";)JS"),
                          3000)
-            .toBool();
+            .toString();
     };
-    ASSERT_TRUE(testsupport::waitUntil(errorShown, 30000)) << "no error state";
-    const QString title = player->windowTitle();
-    EXPECT_TRUE(title.contains(QStringLiteral("第12集"))) << title.toStdString();
+    QString note;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !(note = noteShown()).isEmpty(); }, 30000)) << "no note";
+    EXPECT_EQ(note, QStringLiteral("视频加载失败，请换一个网站或稍后再试"));
+    // And on the screen: light text on the black area.
+    const auto lightPixels = [&] {
+        const QImage area = grabArea(browser);
+        qint64 light = 0;
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x)
+                light += qGray(area.pixel(x, y)) > 160;
+        return light;
+    };
+    EXPECT_TRUE(testsupport::waitUntil([&] { return lightPixels() > 200; }, 10000)) << "the note is not on screen";
+    saveShot(player, "failure-note");
+    EXPECT_TRUE(player->windowTitle().contains(QStringLiteral("第12集"))) << player->windowTitle().toStdString();
 
-    // Next and previous still step, each asking the player host for its episode.
+    // Next still steps, asks the player host for its episode and fails the same way.
     const size_t asked = sim().requestsTo(net::kPlayerHost).size();
     QTest::mouseClick(child(player, "超级按钮2"), Qt::LeftButton);
     EXPECT_TRUE(player->windowTitle().contains(QStringLiteral("第13集"))) << player->windowTitle().toStdString();
     ASSERT_TRUE(testsupport::waitUntil([&] { return sim().requestsTo(net::kPlayerHost).size() > asked; }, 30000));
-    ASSERT_TRUE(testsupport::waitUntil(errorShown, 30000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !noteShown().isEmpty(); }, 30000));
+
+    // Once the host knows the ids again, previous plays its episode in the same window.
+    sim().clearResponses();
     QTest::mouseClick(child(player, "超级按钮1"), Qt::LeftButton);
     EXPECT_TRUE(player->windowTitle().contains(QStringLiteral("第12集"))) << player->windowTitle().toStdString();
-    ASSERT_TRUE(testsupport::waitUntil(errorShown, 30000));
+    EXPECT_TRUE(playsVideo(browser));
 
-    // Another site plays.
+    // And another site plays.
     chooseSite(player, 2);
     EXPECT_TRUE(playsVideo(browser));
     EXPECT_EQ(miniPlayer(), player);
+}
+
+// The emulator's folder serves its own files only: a symbolic link planted there, leading to a
+// file outside it, is not followed.
+TEST_F(FlashTest, ALinkPlantedInTheEmulatorsFolderIsNotFollowed) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString secretFile = outside.filePath(QStringLiteral("secret.txt"));
+    {
+        QFile file(secretFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("only-the-program-reads-this");
+    }
+    const QString name = QStringLiteral("planted-%1.js").arg(QCoreApplication::applicationPid());
+    const QString link = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ruffle/") + name);
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(secretFile, link));
+    struct Unplant {
+        QString link;
+        ~Unplant() { QFile::remove(link); }
+    } unplant{link};
+
+    bool warmed = false;
+    playback::warmUpBrowser([&] { warmed = true; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return warmed; }, 60000));
+    QWidget holder;
+    QWidget *page = playback::createBrowser(&holder);
+    ASSERT_NE(webView(page), nullptr);
+    // The emulator's own script is served from the same folder; the planted link is not.
+    const QString seen = runInPage(page, QStringLiteral(R"JS(
+        const read = (url) => new Promise((done) => {
+          const request = new XMLHttpRequest();
+          request.open("GET", url);
+          request.onload = () => done(request.status + ":" + request.responseText.slice(0, 40));
+          request.onerror = () => done("refused");
+          request.send();
+        });
+        const own = await read("/ruffle/ruffle.js");
+        return (own.startsWith("200:") ? "own served" : own) + " | " + await read("/ruffle/%1");)JS")
+                                       .arg(name),
+                                   20000)
+                             .toString();
+    EXPECT_EQ(seen, QStringLiteral("own served | refused"));
 }
 
 } // namespace

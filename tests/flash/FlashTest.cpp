@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
@@ -76,6 +77,12 @@ QImage grabArea(QWidget *browser) {
         ->grabWindow(0, visible.x(), visible.y(), visible.width(), visible.height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
+}
+
+void saveShot(QWidget *browser, const char *name) {
+    const QString folder = qEnvironmentVariable("FLASH_SHOTS_DIR");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        grabArea(browser).save(QDir(folder).filePath(QString::fromUtf8(name) + QStringLiteral(".png")));
 }
 
 bool playsVideo(QWidget *browser, int timeoutMs) {

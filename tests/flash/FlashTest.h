@@ -23,6 +23,8 @@ QWebEngineView *webView(QWidget *browser);
 
 // What the browser shows, as the window system has it on screen.
 QImage grabArea(QWidget *browser);
+// Saves grabArea(browser) as `name`.png into the folder FLASH_SHOTS_DIR names, when it names one.
+void saveShot(QWidget *browser, const char *name);
 // Two grabs a second apart until they differ (the video plays) or `timeoutMs` passes.
 bool playsVideo(QWidget *browser, int timeoutMs = 45000);
 // True when no menu or other popup is open.

@@ -66,7 +66,7 @@ TEST(PlayerFiles, KnownIdsPlayMoviesOthersAreNotFound) {
     for (const Case &c : cases) {
         const PlayerAnswer answer = fetch(c.host, c.target);
         EXPECT_EQ(answer.status, c.status) << c.target;
-        EXPECT_EQ(answer.allowedOrigin, "*") << c.target;
+        EXPECT_EQ(answer.allowedOrigin, "") << c.target; // as real player hosts answer
         EXPECT_EQ(answer.caching, "no-store") << c.target;
         if (c.status != 200)
             continue;
@@ -77,6 +77,13 @@ TEST(PlayerFiles, KnownIdsPlayMoviesOthersAreNotFound) {
     }
     // The same id again is the same movie, kept from the first request.
     EXPECT_EQ(fetch(net::kPlayerHost, cases[0].target).body, fetch(net::kPlayerHost, cases[0].target).body);
+    // The switch that lets pages of any origin read the players.
+    servicesim::Scenario scenario;
+    scenario.playerCors = true;
+    simulator().setScenario(scenario);
+    EXPECT_EQ(fetch(net::kPlayerHost, cases[0].target).allowedOrigin, "*");
+    EXPECT_EQ(fetch(net::kPlayerHost, cases[7].target).allowedOrigin, "*");
+    simulator().setScenario({});
     // No id at all: the bare player.
     const PlayerAnswer bare = fetch(net::kPlayerHost, "/sohu_20140917.swf");
     EXPECT_EQ(bare.status, 200);

@@ -162,8 +162,9 @@ bool isPlayerFile(std::string_view host, std::string_view path) {
            (host == net::kIqiyiPlayerHost && path == kIqiyiPath);
 }
 
-void answerPlayerFile(const httplib::Request &request, httplib::Response &response) {
-    response.set_header("Access-Control-Allow-Origin", "*");
+void answerPlayerFile(const httplib::Request &request, httplib::Response &response, bool allowAnyOrigin) {
+    if (allowAnyOrigin)
+        response.set_header("Access-Control-Allow-Origin", "*");
     // Every play reaches the simulator, so a test sees each request and what it was answered.
     response.set_header("Cache-Control", "no-store");
     const std::string_view path = request.path;

@@ -18,8 +18,8 @@ bool isPlayerFile(std::string_view host, std::string_view path);
 
 // Answers a request for a player file: the movie for a play id of the catalogue or the trailer,
 // the bare player (a movie with nothing in it) when the address names no id, and 404 for an id
-// nobody knows. Every answer allows pages of any origin to read it, as players served for
-// embedding do, and is never cached.
-void answerPlayerFile(const httplib::Request &request, httplib::Response &response);
+// nobody knows. No answer is cached. Only with `allowAnyOrigin` does an answer allow pages of any
+// origin to read it (Access-Control-Allow-Origin: *), which real player hosts do not send.
+void answerPlayerFile(const httplib::Request &request, httplib::Response &response, bool allowAnyOrigin);
 
 } // namespace servicesim

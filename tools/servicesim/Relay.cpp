@@ -517,12 +517,14 @@ bool Relay::serveRequest(Peer &client, std::string &in, int connection, bool fir
                 pauseMs = inHead ? 0 : static_cast<int>(kTricklePause.count());
             }
             const std::string_view part = piece.substr(0, slice);
-            if (!client.pauseUntil(link_->book(part.size())) || !client.writeAll(part))
-                return false;
+            const bool sent = client.pauseUntil(link_->book(part.size())) && client.writeAll(part);
             piece.remove_prefix(part.size());
             offset += part.size();
-            if (pauseMs > 0 && !client.pause(pauseMs))
+            if (!sent || (pauseMs > 0 && !client.pause(pauseMs))) {
+                if (plan.abandoned)
+                    plan.abandoned();
                 return false;
+            }
         }
         forwarded += static_cast<size_t>(n);
         if (cutNow) {

@@ -63,6 +63,8 @@ struct ConnectionPlan {
     Fault fault = Fault::None;
     std::size_t bytesPerSecond = 0;
     std::string rawAnswer; // when set, the whole answer, sent as it stands
+    // Called when the client stops reading (its connection closed) before the answer is all sent.
+    std::function<void()> abandoned;
 };
 
 class Relay {

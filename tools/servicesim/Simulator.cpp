@@ -174,6 +174,7 @@ struct Simulator::State {
     std::map<std::string, std::size_t> throttles;
     std::map<std::string, CannedResponse> canned; // by host + " " + path
     std::vector<RecordedRequest> requests;
+    std::vector<std::string> abandoned; // "host path" of answers the client stopped reading
     std::vector<FeedbackPost> feedback;
     int visits = 0;
     std::set<std::string> sessions;
@@ -278,7 +279,7 @@ void Simulator::State::handle(const httplib::Request &request, httplib::Response
             response.set_content(sheet(number), "image/jpeg");
         }
     } else if (isPlayerFile(host, path)) {
-        answerPlayerFile(request, response);
+        answerPlayerFile(request, response, scene.playerCors);
     } else if (host == net::kYoukuHost && std::regex_match(path, match, kYoukuPage)) {
         response.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>优酷视频</title></head>"
                              "<body><h1>优酷 剧场版</h1><p>视频 " + std::string(match[1]) + "</p></body></html>",
@@ -516,6 +517,10 @@ bool Simulator::start() {
             plan.fault = it->second;
         if (const auto it = s.throttles.find(host); it != s.throttles.end())
             plan.bytesPerSecond = it->second;
+        plan.abandoned = [&s, answer = host + " " + path] {
+            std::lock_guard lock(s.mutex);
+            s.abandoned.push_back(answer);
+        };
         return plan;
     };
     s.plain = std::make_unique<Relay>(recorder, planner, s.upstreamPort, nullptr, s.link);
@@ -617,6 +622,11 @@ std::vector<RecordedRequest> Simulator::requests() const {
     return state_->requests;
 }
 
+std::vector<std::string> Simulator::abandonedAnswers() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->abandoned;
+}
+
 std::vector<RecordedRequest> Simulator::requestsTo(std::string_view host) const {
     std::vector<RecordedRequest> matching;
     for (RecordedRequest &request : requests()) {
@@ -629,6 +639,7 @@ std::vector<RecordedRequest> Simulator::requestsTo(std::string_view host) const 
 void Simulator::clearRequests() {
     std::lock_guard lock(state_->mutex);
     state_->requests.clear();
+    state_->abandoned.clear();
     state_->feedback.clear();
     state_->visits = 0;
 }

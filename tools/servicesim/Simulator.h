@@ -81,6 +81,9 @@ struct Scenario {
     std::set<int> missingSpriteSheets;
     // Update file served for every path under /release/ on the update host.
     std::size_t updateFileSize = 2'500'000;
+    // Player hosts: whether their files allow pages of any origin to read them
+    // (Access-Control-Allow-Origin: *). Real hosts send no such header, nor do these by default.
+    bool playerCors = false;
 };
 
 // The file address the board list names for a version.
@@ -173,6 +176,9 @@ public:
     void clearResponses();
 
     std::vector<RecordedRequest> requests() const;
+    // "host path" of every answer the client stopped reading (closed its connection) before it
+    // had all of it, in the order they were given up.
+    std::vector<std::string> abandonedAnswers() const;
     std::vector<RecordedRequest> requestsTo(std::string_view host) const;
     void clearRequests();
     // Back to the default scenario with no faults, canned answers, recorded requests, latency or

@@ -2,7 +2,7 @@
 //
 //   service-sim [--port N] [--tls] [--version V] [--captcha TEXT] [--duration SECONDS]
 //               [--update-size BYTES] [--fault HOST=KIND]... [--throttle HOST=BYTES_PER_SECOND]...
-//               [--latency MS] [--bandwidth BYTES_PER_SECOND] [--request-log FILE]
+//               [--latency MS] [--bandwidth BYTES_PER_SECOND] [--request-log FILE] [--player-cors]
 //
 // Every host is served by its Host header, so `curl --connect-to ::127.0.0.1:N http://v.pptv.com/...`
 // reaches the PPTV stand-in. KIND is one of refuse, reset, stall, stall-mid-body, short-body, 404,
@@ -10,7 +10,8 @@
 // simulated network (a new connection waits it once, a TLS handshake once more, every answer once);
 // --bandwidth the bytes per second all answers share. --request-log appends every request as it
 // arrives, and every feedback post, to FILE as one JSON object a line, for a test that drives the
-// program from outside.
+// program from outside. --player-cors makes the player hosts allow pages of any origin to read
+// their files (Access-Control-Allow-Origin: *), which real hosts do not.
 
 #include "Simulator.h"
 #include "text/Text.h"
@@ -33,7 +34,7 @@ namespace {
 int usage() {
     std::fprintf(stderr, "usage: service-sim [--port N] [--tls] [--version V] [--captcha TEXT] [--duration SECONDS]\n"
                          "                   [--update-size BYTES] [--fault HOST=KIND]... [--throttle HOST=BPS]...\n"
-                         "                   [--latency MS] [--bandwidth BPS] [--request-log FILE]\n");
+                         "                   [--latency MS] [--bandwidth BPS] [--request-log FILE] [--player-cors]\n");
     return 2;
 }
 
@@ -151,6 +152,8 @@ int main(int argc, char **argv) {
             options.bandwidth = static_cast<std::size_t>(number(value(), std::int64_t{1} << 32));
         } else if (argument == "--request-log") {
             requestLog = value();
+        } else if (argument == "--player-cors") {
+            scenario.playerCors = true;
         } else if (argument == "--throttle") {
             const auto [host, rate] = split(value());
             throttles.emplace_back(host, static_cast<std::size_t>(number(rate, std::int64_t{1} << 32)));
