@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QHostAddress>
 #include <QNetworkCookie>
 #include <QOpenGLContext>
 #include <QPointer>
@@ -201,6 +202,27 @@ QUrl webAddress(const QString &text) {
     return url;
 }
 
+// Whether an address names this machine or its local network: "localhost", or an address literal
+// that is not a public one. The program reads every answer it fetches for a page and hands it to
+// the page, so a movie must not reach what only this machine or its network may see (a router's
+// or a printer's pages, a local service), which it could not read by itself.
+bool namesLocalHost(const QUrl &address) {
+    const QString host = address.host().toLower();
+    if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")))
+        return true;
+    QHostAddress literal;
+    if (!literal.setAddress(host))
+        return false;
+    bool mapped = false;
+    const quint32 v4 = literal.toIPv4Address(&mapped);
+    if (mapped) {
+        const auto in = [v4](quint32 network, int bits) { return (v4 >> (32 - bits)) == (network >> (32 - bits)); };
+        return in(0x00000000, 8) || in(0x0A000000, 8) || in(0x7F000000, 8) || in(0x64400000, 10) ||
+               in(0xA9FE0000, 16) || in(0xAC100000, 12) || in(0xC0A80000, 16) || in(0xE0000000, 3);
+    }
+    return !literal.isGlobal() || literal.isLinkLocal() || literal.isSiteLocal() || literal.isUniqueLocalUnicast();
+}
+
 // Serves the page files the program asked to show, each under a number of its own, the
 // emulator's files and the blank page; anything else is not found.
 class PlayerSchemeHandler : public QWebEngineUrlSchemeHandler {
@@ -282,7 +304,7 @@ private:
         const QUrl address = webAddress(query.queryItemValue(QStringLiteral("a"), QUrl::FullyDecoded));
         const QUrl referer = webAddress(query.queryItemValue(QStringLiteral("r"), QUrl::FullyDecoded));
         if (!g_fetch || initiator.scheme() != QString::fromLatin1(kScheme) || initiator.host() != kHost ||
-            address.isEmpty()) {
+            address.isEmpty() || namesLocalHost(address)) {
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
             return;
         }

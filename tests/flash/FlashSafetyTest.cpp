@@ -188,5 +188,30 @@ TEST_F(FlashTest, ALinkPlantedInTheEmulatorsFolderIsNotFollowed) {
     EXPECT_EQ(seen, QStringLiteral("own served | refused"));
 }
 
+// The program fetches a movie's loads for it and hands the answers back, so a movie must not
+// reach this machine or its network through it: what a page of the web could not read by itself.
+TEST_F(FlashTest, LoadsForThePageNeverReachThisMachineOrItsNetwork) {
+    const std::string secret = "only-this-machine-may-read-this";
+    for (const char *host : {"127.0.0.1", "localhost"})
+        sim().setResponse(host, "/secret", {200, {}, secret, "text/plain"});
+    bool warmed = false;
+    playback::warmUpBrowser([&] { warmed = true; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return warmed; }, 60000));
+    QWidget holder;
+    QWidget *page = playback::createBrowser(&holder);
+    ASSERT_NE(webView(page), nullptr);
+    const QString port = QString::number(sim().port());
+    const QString seen = runInPage(page, QStringLiteral(R"JS(
+        const read = async (url) => { try { return await (await fetch(url)).text(); } catch (e) { return "refused"; } };
+        const seen = [];
+        for (const host of ["127.0.0.1", "localhost", "[::1]", "[::ffff:127.0.0.1]", "0x7f.1"])
+          seen.push(await read("http://" + host + ":%1/secret"));
+        return seen.join(" | ");)JS")
+                                       .arg(port),
+                                   30000)
+                             .toString();
+    EXPECT_EQ(seen.toStdString(), "refused | refused | refused | refused | refused");
+}
+
 } // namespace
 } // namespace flashtest
