@@ -6,6 +6,7 @@
 #include "core/Configuration.h"
 #include "core/Files.h"
 #include "core/Places.h"
+#include "core/Scripts.h"
 #include "playback/MiniPlayerWindow.h"
 #include "playback/TrailerWindow.h"
 #include "services/FeedbackWindow.h"
@@ -401,6 +402,8 @@ void MainWindow::onCreated() {
         episodeList_, &ui::EpisodeList::filled, this,
         [this] {
             ui::afterNextPaint(tvList->viewport(), [this] {
+                // The window works: an update that started this program keeps it.
+                core::reportStarted(core::runDirectory());
                 QTimer::singleShot(kAfterStartDelayMs, this, [this] {
                     fillMoviePage();
                     services::startStartupServices(state_, this);

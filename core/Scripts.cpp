@@ -1,5 +1,7 @@
 #include "core/Scripts.h"
 
+#include "core/Files.h"
+#include "core/Places.h"
 #include "text/Gbk.h"
 
 #include <cctype>
@@ -76,8 +78,34 @@ std::string updateBatchText(std::string_view programName) {
         return {};
     // "start" takes a first quoted word as the window's title, so a quoted name gets an empty one.
     const std::string start = quoted ? "start \"\" " + *name : "start " + *name;
-    return "@echo off\r\nTaskkill /f /im " + *name + "\r\nDel " + *name + "\r\nren " + text::gbk("岚影迷.exe.tmp") +
-           " " + *name + "\r\n" + start + "\r\nDel %0\r\nExit";
+    const std::string downloaded = text::gbk(kDownloadedProgramFileName);
+    const std::string kept = text::gbk(kReplacedProgramFileName);
+    const std::string marker(kStartPendingFileName);
+    return "@echo off\r\n"
+           "Taskkill /f /im " + *name + "\r\n"
+           "ping 127.0.0.1 -n 2 >nul\r\n"
+           "copy /y " + *name + " " + kept + " >nul || goto old\r\n"
+           "type nul > " + marker + " || goto old\r\n"
+           "move /y " + downloaded + " " + *name + " >nul || goto old\r\n" +
+           start + "\r\n"
+           "set n=0\r\n"
+           ":wait\r\n"
+           "if not exist " + marker + " goto started\r\n"
+           "ping 127.0.0.1 -n 2 >nul\r\n"
+           "set /a n+=1\r\n"
+           "if %n% lss " + std::to_string(kStartWaitSeconds) + " goto wait\r\n"
+           "Taskkill /f /im " + *name + "\r\n"
+           "del " + marker + "\r\n"
+           "move /y " + kept + " " + *name + " >nul || goto end\r\n" +
+           start + "\r\n"
+           "goto end\r\n"
+           ":old\r\n"
+           "del " + marker + " " + downloaded + " 2>nul\r\n" +
+           start + "\r\n"
+           ":started\r\n"
+           "del " + kept + " 2>nul\r\n"
+           ":end\r\n"
+           "Del %0\r\nExit";
 }
 
 std::string restartShellText(std::string_view programName, int delay) {
@@ -95,15 +123,42 @@ std::string updateShellText(std::string_view programName, long long pid) {
     if (!program || pid <= 0)
         return {};
     const std::string id = std::to_string(pid);
+    const std::string downloaded = "./" + std::string(kDownloadedProgramFileName);
+    const std::string kept = "./" + std::string(kReplacedProgramFileName);
+    const std::string marker = "./" + std::string(kStartPendingFileName);
+    const std::string run = *program + " </dev/null >/dev/null 2>&1 &\n";
     return "#!/bin/sh\n"
            "kill -9 " + id + " 2>/dev/null\n"
            "i=0\n"
            "while kill -0 " + id + " 2>/dev/null && [ $i -lt 50 ]; do sleep 0.1; i=$((i+1)); done\n"
-           "rm -f " + *program + "\n"
-           "mv -f ./岚影迷.exe.tmp " + *program + "\n" +
-           *program + " </dev/null >/dev/null 2>&1 &\n"
+           "if { ln -f " + *program + " " + kept + " 2>/dev/null || cp -pf " + *program + " " + kept + "; } &&\n"
+           "   : > " + marker + " && mv -f " + downloaded + " " + *program + "; then\n"
+           "  " + run +
+           "  new=$!\n"
+           "  i=0\n"
+           "  while [ -e " + marker + " ] && kill -0 $new 2>/dev/null && [ $i -lt " +
+           std::to_string(kStartWaitSeconds * 10) + " ]; do sleep 0.1; i=$((i+1)); done\n"
+           "  if [ -e " + marker + " ]; then\n"
+           "    kill -9 $new 2>/dev/null\n"
+           "    rm -f " + marker + "\n"
+           "    if mv -f " + kept + " " + *program + "; then\n"
+           "      " + run +
+           "    fi\n"
+           "  else\n"
+           "    rm -f " + kept + "\n"
+           "  fi\n"
+           "else\n"
+           "  rm -f " + kept + " " + marker + " " + downloaded + "\n"
+           "  " + run +
+           "fi\n"
            "rm -f ./" + std::string(kUpdateScriptName) + "\n"
            "exit 0\n";
+}
+
+void reportStarted(const std::string &runDirectory) {
+    const std::string marker = runDirectory + std::string(pathSeparator()) + std::string(kStartPendingFileName);
+    if (fileExists(marker))
+        deleteFile(marker);
 }
 
 bool runScriptDetached(const std::string &directory, std::string_view scriptName) {

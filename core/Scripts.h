@@ -21,18 +21,40 @@ inline constexpr std::string_view kRestartScriptName = "Restart.sh";
 inline constexpr std::string_view kUpdateScriptName = "update.sh";
 #endif
 
+// Beside the program while an update replaces it: the installed program kept until the new one
+// has started, and the marker the new program removes once it has (see reportStarted).
+inline constexpr std::string_view kReplacedProgramFileName = "岚影迷.exe.old";
+inline constexpr std::string_view kStartPendingFileName = "update.pending";
+// How long the update waits for the new program to say it has started before it puts the old
+// one back, in seconds.
+inline constexpr int kStartWaitSeconds = 30;
+
 // The restart batch: waits `delay` pings of 127.0.0.1 (one second apart), starts the program by
 // its short name `shortName`, deletes itself.
 std::string restartBatchText(std::string_view shortName, int delay);
-// The update batch: ends every process of the program, deletes it, renames the downloaded
-// "岚影迷.exe.tmp" to its name, starts it, deletes itself.
+// The update batch: ends every process of the program and gives it a second to go, copies the
+// program to "岚影迷.exe.old", writes the start marker, moves the downloaded "岚影迷.exe.tmp" over
+// the program and starts it. Once the new program has removed the marker, the copy goes; when the
+// marker is still there after kStartWaitSeconds, the batch ends the new program, moves the copy
+// back and starts it. When the copy or the move fails, the old program starts again as it was.
+// Deletes itself.
 std::string updateBatchText(std::string_view programName);
 
 // The same steps for /bin/sh. The restart waits as long as the ping of the batch (delay - 1
-// seconds); the update ends the program's own process `pid`, waits (5 s at most) for it to go,
-// and replaces the program by the downloaded file, which carries the program's mode already.
+// seconds). The update ends the program's own process `pid` and waits (5 s at most) for it to go;
+// keeps the program as "岚影迷.exe.old" (a hard link, or a copy where the file system has none);
+// writes the start marker; renames the downloaded file, which carries the program's mode already,
+// over the program in one step and starts it. When keeping, marking or renaming fails, the old
+// program, still in place, starts again. The new program has started when it
+// removes the marker: the kept one goes. When it ends first, or has not removed the marker within
+// kStartWaitSeconds, the script ends it, renames the kept program back over it and starts that.
+// The program's file is never missing: each replacement is a rename over it.
 std::string restartShellText(std::string_view programName, int delay);
 std::string updateShellText(std::string_view programName, long long pid);
+
+// Tells an update that may be waiting that the program has started: removes the start marker
+// from `runDirectory` (UTF-8) when it is there. Called once the main window has painted.
+void reportStarted(const std::string &runDirectory);
 
 // Runs the script `scriptName` of `directory` in a process of its own with that directory as its
 // working directory, without waiting for it (on Windows without a window). Answers whether it

@@ -52,6 +52,8 @@ struct DownloadJob {
     std::string programName; // UTF-8, the executable's file name
     std::int64_t total = 0;  // the probed size
     std::string totalText;
+    std::string offeredVersion;   // GBK, the version the notice offers
+    std::string installedVersion; // GBK
     QPointer<UpdateWindow> window;
     std::shared_ptr<std::atomic<bool>> stopped;
 
@@ -125,7 +127,7 @@ void runUpdateScript(const DownloadJob &job) {
 }
 
 // The download thread: attempts until one succeeds, pausing longer after each failure; then the
-// signature check and the hand-over to the update script.
+// check against the signed manifest and the hand-over to the update script.
 void downloadUpdate(const DownloadJob &job) {
     for (int failed = 0; !downloadOnce(job);) {
         const auto resume = std::chrono::steady_clock::now() + std::chrono::milliseconds(core::retryPauseMs(++failed));
@@ -134,10 +136,13 @@ void downloadUpdate(const DownloadJob &job) {
         if (job.ended())
             return;
     }
-    const std::string signature = net::httpRequest(core::signatureAddress(job.address));
+    const std::string manifest = net::httpRequest(core::manifestAddress(job.address));
     if (job.ended())
         return;
-    if (!core::fileSignedForUpdate(job.downloadedPath(), signature)) {
+    // A file the manifest does not vouch for as the offered, newer version (an older release
+    // offered again included) is refused as an unsigned one is.
+    if (core::checkUpdateFile(job.downloadedPath(), manifest, job.offeredVersion, job.installedVersion) !=
+        core::UpdateCheck::Accepted) {
         std::error_code error;
         fs::remove(fsPath(job.downloadedPath()), error);
         bool shown = false;
@@ -258,6 +263,8 @@ void UpdateWindow::startDownload() {
     job.programName = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
     job.total = core::probedSize(updateFileSize_);
     job.totalText = updateFileSizeText_;
+    job.offeredVersion = state_.notice.remoteVersion;
+    job.installedVersion = state_.localVersion;
     job.window = this;
     job.stopped = stopped_;
     core::startWorker([job = std::move(job)] { downloadUpdate(job); });

@@ -38,6 +38,16 @@ TEST_F(MainWindowTest, FirstStartWritesConfigurationAndEmptyEpisodeFile) {
     EXPECT_EQ(window->windowTitle(), "岚影迷");
 }
 
+TEST_F(MainWindowTest, TellsAnUpdateThatStartedItThatItRunsOnceItHasPainted) {
+    // The update that put this program in place waits for its marker to go before it deletes
+    // the program it replaced.
+    const std::string marker = core::runDirectory() + "/update.pending";
+    ASSERT_TRUE(core::writeFile(marker, {}));
+    start();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !core::fileExists(marker); }, 30000));
+    core::deleteFile(marker);
+}
+
 TEST_F(MainWindowTest, NewlyAiredEpisodesJoinTheListAndTheCount) {
     ASSERT_TRUE(core::writeFile(documents.file("岚影迷_最新集数.txt"),
                               "774|t1|12345678\r\n\r\n775|" + text::gbk("新-标题") + "|*v0000000000\r\n"));

@@ -1,9 +1,16 @@
 // The self-update's texts: sizes, speeds, remaining times, the progress line, the probe's
-// threshold, the pause between attempts, and the restart and update scripts.
+// threshold, the pause between attempts, the restart and update scripts, the update key and the
+// signed manifest.
 
+#include "core/Files.h"
 #include "core/Scripts.h"
+#include "core/Signature.h"
 #include "core/Update.h"
 #include "text/Gbk.h"
+#include "text/Text.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -67,13 +74,39 @@ TEST(Update, ProbeThresholdDescriptionAndRetryPause) {
 TEST(Scripts, WindowsBatchTexts) {
     EXPECT_EQ(core::restartBatchText("LANYIN~1.EXE", 2),
               "@echo off \r\n@ping 127.0.0.1 -n 2 >nul\r\nstart \"\" \"LANYIN~1.EXE\"\r\ndel Restart.bat");
-    EXPECT_EQ(core::updateBatchText("a.exe"), "@echo off\r\nTaskkill /f /im a.exe\r\nDel a.exe\r\nren " +
-                                                  gbk("岚影迷.exe.tmp") + " a.exe\r\nstart a.exe\r\nDel %0\r\nExit");
-    // A name the interpreter would split or read commands in is quoted; "start" then gets an
-    // empty window title so the name is not taken for one.
-    EXPECT_EQ(core::updateBatchText("my app&x.exe"),
-              "@echo off\r\nTaskkill /f /im \"my app&x.exe\"\r\nDel \"my app&x.exe\"\r\nren " + gbk("岚影迷.exe.tmp") +
-                  " \"my app&x.exe\"\r\nstart \"\" \"my app&x.exe\"\r\nDel %0\r\nExit");
+    const std::string downloaded = gbk("岚影迷.exe.tmp");
+    const std::string kept = gbk("岚影迷.exe.old");
+    EXPECT_EQ(core::updateBatchText("a.exe"), "@echo off\r\n"
+                                              "Taskkill /f /im a.exe\r\n"
+                                              "ping 127.0.0.1 -n 2 >nul\r\n"
+                                              "copy /y a.exe " + kept + " >nul || goto old\r\n"
+                                              "type nul > update.pending || goto old\r\n"
+                                              "move /y " + downloaded + " a.exe >nul || goto old\r\n"
+                                              "start a.exe\r\n"
+                                              "set n=0\r\n"
+                                              ":wait\r\n"
+                                              "if not exist update.pending goto started\r\n"
+                                              "ping 127.0.0.1 -n 2 >nul\r\n"
+                                              "set /a n+=1\r\n"
+                                              "if %n% lss 30 goto wait\r\n"
+                                              "Taskkill /f /im a.exe\r\n"
+                                              "del update.pending\r\n"
+                                              "move /y " + kept + " a.exe >nul || goto end\r\n"
+                                              "start a.exe\r\n"
+                                              "goto end\r\n"
+                                              ":old\r\n"
+                                              "del update.pending " + downloaded + " 2>nul\r\n"
+                                              "start a.exe\r\n"
+                                              ":started\r\n"
+                                              "del " + kept + " 2>nul\r\n"
+                                              ":end\r\n"
+                                              "Del %0\r\nExit");
+    // A name the interpreter would split or read commands in is quoted everywhere; "start" then
+    // gets an empty window title so the name is not taken for one.
+    const std::string quoted = core::updateBatchText("my app&x.exe");
+    EXPECT_EQ(quoted, text::replaceMany(core::updateBatchText("a.exe"), {{"start a.exe", "start \"\" \"my app&x.exe\""},
+                                                                         {"a.exe", "\"my app&x.exe\""}},
+                                        -1, 0, true));
     // Names no quoting can make safe give no script.
     for (const char *name : {"a\".exe", "%PATH%.exe", "a\r\nb.exe", ""}) {
         EXPECT_EQ(core::updateBatchText(name), "") << name;
@@ -84,19 +117,168 @@ TEST(Scripts, WindowsBatchTexts) {
 TEST(Scripts, ShellTexts) {
     EXPECT_EQ(core::restartShellText("岚影迷", 2), "#!/bin/sh\nsleep 1\n./岚影迷 </dev/null >/dev/null 2>&1 &\nrm -f ./Restart.sh\n");
     EXPECT_EQ(core::restartShellText("a", 5).substr(0, 18), "#!/bin/sh\nsleep 4\n");
+    // The update names the program only as one quoted word, and never removes it: each
+    // replacement is a rename over it.
     const std::string update = core::updateShellText("it's a b", 4242);
-    EXPECT_EQ(update, "#!/bin/sh\n"
-                      "kill -9 4242 2>/dev/null\n"
-                      "i=0\n"
-                      "while kill -0 4242 2>/dev/null && [ $i -lt 50 ]; do sleep 0.1; i=$((i+1)); done\n"
-                      "rm -f './it'\\''s a b'\n"
-                      "mv -f ./岚影迷.exe.tmp './it'\\''s a b'\n"
-                      "'./it'\\''s a b' </dev/null >/dev/null 2>&1 &\n"
-                      "rm -f ./update.sh\n"
-                      "exit 0\n");
+    const std::string start = "#!/bin/sh\n"
+                              "kill -9 4242 2>/dev/null\n"
+                              "i=0\n"
+                              "while kill -0 4242 2>/dev/null && [ $i -lt 50 ]; do sleep 0.1; i=$((i+1)); done\n";
+    EXPECT_EQ(update.substr(0, start.size()), start);
+    EXPECT_EQ(text::replaceMany(update, {{"'./it'\\''s a b'", "PROGRAM"}}, -1, 0, true).find("s a b"), std::string::npos);
+    EXPECT_NE(update.find("mv -f ./岚影迷.exe.tmp './it'\\''s a b'; then\n"), std::string::npos);
+    EXPECT_NE(update.find("mv -f ./岚影迷.exe.old './it'\\''s a b'; then\n"), std::string::npos);
+    EXPECT_EQ(update.find("rm -f './it"), std::string::npos);
+    const std::string end = "fi\nrm -f ./update.sh\nexit 0\n";
+    EXPECT_EQ(update.substr(update.size() - end.size()), end);
     EXPECT_EQ(core::updateShellText("a\nb", 1), "");
     EXPECT_EQ(core::updateShellText("a", 0), "");
     EXPECT_NE(core::restartShellText("$(reboot)", 2).find("\n'./$(reboot)' </dev/null"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A key trusted for one test, the built-in one again afterwards.
+struct TrustedKey {
+    explicit TrustedKey(std::string hex) { core::testing::setUpdatePublicKey(std::move(hex)); }
+    ~TrustedKey() { core::testing::setUpdatePublicKey({}); }
+};
+
+TEST(UpdateKey, KeysUnderWhichSignaturesCanBeForgedAreNeverTrusted) {
+    const char *const refused[] = {
+        // The points of small order in their canonical encodings: the identity, order 2, the two
+        // of order 4, the four of order 8.
+        "0100000000000000000000000000000000000000000000000000000000000000",
+        "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+        "0000000000000000000000000000000000000000000000000000000000000000",
+        "0000000000000000000000000000000000000000000000000000000000000080",
+        "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a",
+        "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac03fa",
+        "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc05",
+        "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc85",
+        // Their non-canonical encodings: the identity and order 2 with the sign bit set, y = 0 as
+        // p and y = 1 as p + 1 with either sign.
+        "0100000000000000000000000000000000000000000000000000000000000080",
+        "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
+        "edffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+        "edffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
+        "eeffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+        "eeffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
+        // Upper-case digits say the same; every other encoding of y >= p is refused as well.
+        "ECFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF7F",
+        "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+        // Not a key at all.
+        "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f70751",
+        "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511x",
+    };
+    for (const char *hex : refused) {
+        const TrustedKey key(hex);
+        EXPECT_EQ(core::updatePublicKey(), "") << hex;
+    }
+    // An ordinary key, and the same with its sign bit flipped (another point, of full order).
+    for (const char *hex : {"d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a",
+                            "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707519a",
+                            "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7e"}) {
+        const TrustedKey key(hex);
+        EXPECT_EQ(core::updatePublicKey(), core::bytesFromHex(hex)) << hex;
+    }
+}
+
+TEST(UpdateManifest, OnlyTheExactFormIsRead) {
+    const std::string hash(64, 'a');
+    const std::string signature(128, 'b');
+    const std::string good = "lanyingmi-update-manifest 1\nversion 1.3\nsize 2500000\nsha256 " + hash +
+                             "\ned25519 " + signature + "\n";
+    const auto manifest = core::parseUpdateManifest(good);
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(manifest->version, "1.3");
+    EXPECT_EQ(manifest->size, 2500000);
+    EXPECT_EQ(manifest->sha256, hash);
+    EXPECT_EQ(manifest->signedText, core::manifestSignedText("1.3", 2500000, hash));
+    EXPECT_EQ(manifest->signedText, good.substr(0, good.find("ed25519")));
+    EXPECT_EQ(manifest->signature, core::bytesFromHex(signature));
+
+    const std::pair<std::string, std::string> broken[] = {
+        {"manifest 1", "manifest 2"},
+        {"\n", "\r\n"},
+        {"version 1.3", "version 1.3 "},
+        {"version 1.3", "version  1.3"},
+        {"version 1.3", "version "},
+        {"version 1.3", "version " + std::string(33, '1')},
+        {"version 1.3", "version 1.3\xe7\x89\x88"},
+        {"size 2500000", "size 02500000"},
+        {"size 2500000", "size -2500000"},
+        {"size 2500000", "size 2500000000000000000"},
+        {"size 2500000\nsha256", "sha256"},
+        {"version 1.3\nsize 2500000", "size 2500000\nversion 1.3"},
+        {"sha256 aaaa", "sha256 AAAA"},
+        {"sha256 aaaa", "sha256 aaa"},
+        {"bbbb\n", "bbbbbb\n"},
+        {"bbbb\n", "bbbb\nversion 1.4\n"},
+        {"bbbb\n", "bbbb"},
+    };
+    for (const auto &[from, to] : broken) {
+        const std::string text = text::replaceMany(good, {{from, to}}, 1, 0, true);
+        ASSERT_NE(text, good) << from;
+        EXPECT_FALSE(core::parseUpdateManifest(text)) << text;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Runs a program to its end and answers what it wrote to standard output; fails the test when
+// it does not succeed.
+std::string run(const QString &program, const QStringList &arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput().toStdString();
+}
+
+TEST(UpdateManifest, TheReleaseToolSignsWhatTheProgramAccepts) {
+    // A maker's key of its own and a release file, signed as the README tells a release to.
+    QTemporaryDir dir;
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    const std::string file = dir.filePath(QStringLiteral("lanyingmi-1.3.exe")).toStdString();
+    run(QStringLiteral("openssl"), {"genpkey", "-algorithm", "ed25519", "-out", key});
+    const std::string bytes = "MZ" + std::string(5000, '\x90');
+    ASSERT_TRUE(core::writeFile(file, bytes));
+    const QString tool = QStringLiteral(LYM_SIGN_UPDATE_TOOL);
+    const std::string manifest = run(tool, {key, "1.3", QString::fromStdString(file)});
+    const std::string publicKey = run(tool, {"--public-key", key});
+    ASSERT_EQ(publicKey.size(), 65u) << publicKey;
+    const TrustedKey trusted(publicKey.substr(0, 64));
+
+    struct Case {
+        const char *name;
+        std::string manifest;
+        const char *offered;
+        const char *installed;
+        core::UpdateCheck outcome;
+    };
+    const std::string forged = text::replaceMany(manifest, {{"version 1.3", "version 1.4"}}, 1, 0, true);
+    const Case cases[] = {
+        {"as published", manifest, "1.3", "1.2", core::UpdateCheck::Accepted},
+        {"offered as another version", manifest, "1.4", "1.2", core::UpdateCheck::NotOfferedVersion},
+        {"offered as the same version again", manifest, "1.3", "1.3", core::UpdateCheck::NotNewer},
+        {"offered to a newer program", manifest, "1.3", "1.5", core::UpdateCheck::NotNewer},
+        {"its version changed", forged, "1.4", "1.2", core::UpdateCheck::BadSignature},
+        {"nothing at its address", "<html>404</html>", "1.3", "1.2", core::UpdateCheck::NoManifest},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(core::checkUpdateFile(file, c.manifest, c.offered, c.installed), c.outcome) << c.name;
+
+    // Another file in its place: one byte more, or one byte changed.
+    ASSERT_TRUE(core::writeFile(file, bytes + "\x90"));
+    EXPECT_EQ(core::checkUpdateFile(file, manifest, "1.3", "1.2"), core::UpdateCheck::WrongFile);
+    ASSERT_TRUE(core::writeFile(file, "MZ" + std::string(4999, '\x90') + "\x91"));
+    EXPECT_EQ(core::checkUpdateFile(file, manifest, "1.3", "1.2"), core::UpdateCheck::WrongFile);
+    EXPECT_EQ(core::checkUpdateFile(file + ".missing", manifest, "1.3", "1.2"), core::UpdateCheck::WrongFile);
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // The restart and the update for real: a stand-in program in a directory of its own restarts
 // itself through its script, or downloads a new program file from the simulator that its script
-// puts in its place and starts.
+// puts in its place and starts, or puts back when the new one does not start.
 
 #include "ServicesTest.h"
 #include "UpdateSigning.h"
 #include "core/Files.h"
+#include "core/Scripts.h"
 #include "net/Services.h"
 #include "text/Gbk.h"
 
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <memory>
 
 #include <sys/stat.h>
@@ -41,6 +43,19 @@ protected:
         process.setWorkingDirectory(QDir::tempPath()); // not the run directory
         process.start(program, {});
         ASSERT_TRUE(process.waitForStarted(10000));
+    }
+    // The simulator's update file for version 1.3: these bytes and their signed manifest.
+    void serveUpdate(const std::string &bytes) {
+        const std::string path = "/release/lanyingmi-1.3.exe";
+        sim().setResponse(net::kUpdateFileHost, path, {200, {}, bytes, "application/octet-stream"});
+        sim().setResponse(net::kUpdateFileHost, path + ".manifest",
+                          {200, {}, servicesim::updateManifest("1.3", bytes), "text/plain"});
+    }
+    // Starts the stand-in as `name`, to update itself from version 1.2 to the simulator's 1.3.
+    void startUpdate(const QString &name) {
+        start(name, QStringLiteral("update"),
+              {{"LYM_STANDIN_KEY", servicesim::updatePublicKeyHex().c_str()},
+               {"LYM_STANDIN_ADDRESS", servicesim::updateFileAddressFor("1.3").c_str()}});
     }
     QString logPath() const { return logDir.filePath(QStringLiteral("log")); }
     std::vector<std::string> logLines() const {
@@ -100,18 +115,15 @@ TEST_F(RealProcessTest, RestartBringsTheMergedEpisodes) {
 }
 
 TEST_F(RealProcessTest, UpdateReplacesTheProgramKeepingItsRunBitAndStartsIt) {
-    // The new program: a script that says it runs, padded to more than the probe's 1,000 bytes.
-    const std::string newProgram =
-        "#!/bin/sh\necho \"replaced $(basename \"$0\")\" >> \"$LYM_STANDIN_LOG\"\n" + std::string(1200, '#') + "\n";
-    const std::string path = "/release/lanyingmi-1.3.exe";
-    sim().setResponse(net::kUpdateFileHost, path, {200, {}, newProgram, "application/octet-stream"});
-    sim().setResponse(net::kUpdateFileHost, path + ".sig",
-                      {200, {}, servicesim::signUpdate(newProgram), "application/octet-stream"});
+    // The new program: a script that says it has started as the program does (it removes the
+    // update's marker) and logs that it runs, padded to more than the probe's 1,000 bytes.
+    const std::string newProgram = "#!/bin/sh\nrm -f \"$(dirname \"$0\")/" + std::string(core::kStartPendingFileName) +
+                                   "\"\necho \"replaced $(basename \"$0\")\" >> \"$LYM_STANDIN_LOG\"\n" +
+                                   std::string(1200, '#') + "\n";
+    serveUpdate(newProgram);
     // A name with a blank and a quote: the script must still replace exactly this file.
     const QString name = QStringLiteral("岚影 stand'in");
-    start(name, QStringLiteral("update"),
-          {{"LYM_STANDIN_KEY", servicesim::updatePublicKeyHex().c_str()},
-           {"LYM_STANDIN_ADDRESS", servicesim::updateFileAddressFor("1.3").c_str()}});
+    startUpdate(name);
 
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit); // ended by the script
@@ -126,6 +138,30 @@ TEST_F(RealProcessTest, UpdateReplacesTheProgramKeepingItsRunBitAndStartsIt) {
     ASSERT_TRUE(eventually([&] { return !core::fileExists(runFile("update.sh")); }));
     EXPECT_FALSE(core::fileExists(runFile("岚影迷.exe.tmp")));
     // Nothing else is left in the run directory.
+    EXPECT_EQ(QDir(runDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+}
+
+TEST_F(RealProcessTest, NewProgramThatEndsAtOnceLeavesTheOldOneInPlaceAndRunning) {
+    // A signed new program that ends before it has started: the update puts the old one back.
+    serveUpdate("#!/bin/sh\nexit 3\n" + std::string(1200, '#') + "\n");
+    const QString name = QStringLiteral("岚影 stand'in");
+    startUpdate(name);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit); // ended by the script
+
+    // The old program is started again from its own file, and runs.
+    ASSERT_TRUE(eventually([&] { return logHas("running"); }, 60000)) << testing::PrintToString(logLines());
+    const std::string running = logLines().back();
+    const pid_t pid = std::stoi(running.substr(running.find(' ') + 1));
+    const std::shared_ptr<void> end(nullptr, [pid](void *) { ::kill(pid, SIGKILL); });
+    EXPECT_TRUE(logHas("start", 2));
+    EXPECT_EQ(::kill(pid, 0), 0);
+    EXPECT_EQ(core::readFile(program.toStdString()), core::readFile(LYM_STANDIN_PATH));
+    struct stat info {};
+    ASSERT_EQ(::stat(program.toLocal8Bit().constData(), &info), 0);
+    EXPECT_TRUE(info.st_mode & S_IXUSR);
+    // The script is done: neither the downloaded file, nor the kept copy, nor the marker is left.
+    ASSERT_TRUE(eventually([&] { return !core::fileExists(runFile("update.sh")); }));
     EXPECT_EQ(QDir(runDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
 }
 

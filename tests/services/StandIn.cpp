@@ -8,12 +8,16 @@
 //   LYM_STANDIN_LOG        a file every start, message box and end is appended to
 //   LYM_STANDIN_DOCUMENTS  the documents folder (restart)
 //   LYM_STANDIN_KEY        the update signing key to trust, LYM_STANDIN_ADDRESS the file (update)
-// An address handed to the system browser is logged instead.
+// An address handed to the system browser is logged instead. Started again by the update script
+// (the log holds a start already), the stand-in is the program the update put back: it shows a
+// window, says it has started as the program does once its window has painted, logs "running"
+// and runs until it is ended.
 
 #include "catalog/Catalog.h"
 #include "core/Configuration.h"
 #include "core/Places.h"
 #include "core/ProgramState.h"
+#include "core/Scripts.h"
 #include "core/Signature.h"
 #include "core/Threads.h"
 #include "net/Services.h"
@@ -22,6 +26,7 @@
 #include "services/UpdateWindow.h"
 #include "text/Gbk.h"
 #include "ui/MessageBox.h"
+#include "ui/NextPaint.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -42,11 +47,27 @@ void log(const std::string &line) {
 
 std::string environment(const char *name) { return qEnvironmentVariable(name).toStdString(); }
 
+
+bool startedBefore() {
+    QFile file(qEnvironmentVariable("LYM_STANDIN_LOG"));
+    return file.open(QIODevice::ReadOnly) && file.readAll().startsWith("start ");
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     QApplication application(argc, argv);
+    const bool putBack = environment("LYM_STANDIN_MODE") == "update" && startedBefore();
     log("start " + std::to_string(::getpid()) + " " + std::to_string(QDateTime::currentMSecsSinceEpoch()));
+    if (putBack) {
+        QWidget window;
+        window.show();
+        ui::afterNextPaint(&window, [] {
+            core::reportStarted(core::runDirectory());
+            log("running " + std::to_string(::getpid()));
+        });
+        return application.exec();
+    }
     net::setRoutes({{"", 0, "127.0.0.1", qEnvironmentVariableIntValue("LYM_STANDIN_PORT")}});
     ui::setMessageBoxHook([](const std::string &text, int style, const std::string &) {
         log("box " + text::gbkToUtf8(text));

@@ -51,11 +51,14 @@ protected:
         window = std::make_unique<services::UpdateWindow>(state, directory);
         window->show();
     }
-    // The update file of the simulator replaced by these bytes, signed or with this signature.
-    void serveFile(const std::string &bytes, std::optional<std::string> signature = {}) {
+    // The update file of the simulator replaced by these bytes, with their signed manifest for
+    // version 1.3 or this manifest. Beside it the detached signature of the bytes alone, as a
+    // release may publish for programs that know no manifest: it vouches for no version.
+    void serveFile(const std::string &bytes, std::optional<std::string> manifest = {}) {
         sim().setResponse(net::kUpdateFileHost, kPath, {200, {}, bytes, "application/octet-stream"});
-        sim().setResponse(net::kUpdateFileHost, kPath + ".sig",
-                          {200, {}, signature.value_or(servicesim::signUpdate(bytes)), "application/octet-stream"});
+        sim().setResponse(net::kUpdateFileHost, kPath + ".sig", {200, {}, servicesim::signUpdate(bytes)});
+        sim().setResponse(net::kUpdateFileHost, kPath + ".manifest",
+                          {200, {}, manifest.value_or(servicesim::updateManifest("1.3", bytes)), "text/plain"});
     }
     std::string status() const { return window->status->text().toStdString(); }
     bool finished() const { return !processEnds().empty(); }
@@ -139,18 +142,30 @@ TEST_F(UpdateWindowTest, ProbeNeedsAThousandBytes) {
     EXPECT_EQ(core::readFile(downloaded()).value_or(""), file);
 }
 
-TEST_F(UpdateWindowTest, UnsignedFileReplacesNothing) {
+TEST_F(UpdateWindowTest, FileTheManifestDoesNotVouchForReplacesNothing) {
     const std::string file(4096, 'z');
+    const std::string older(4096, 'o'); // the file of an older release, signed for its version
+    const std::string manifest = servicesim::updateManifest("1.3", file);
     struct Case {
         const char *name;
         std::function<void()> serve;
     };
     const Case cases[] = {
-        {"wrong signature", [&] { serveFile(file, servicesim::signUpdate("another file")); }},
-        {"no signature", [&] { sim().setResponse(net::kUpdateFileHost, kPath + ".sig", {404, {}, "<html>404</html>"}); }},
+        {"signature of another manifest", [&] {
+             const std::string other = servicesim::updateManifest("1.3", "another file");
+             serveFile(file, manifest.substr(0, manifest.find("ed25519 ")) + other.substr(other.find("ed25519 ")));
+         }},
+        {"no manifest, a detached signature only", [&] { sim().setResponse(net::kUpdateFileHost, kPath + ".manifest", {404, {}, "<html>404</html>"}); }},
         {"signed by a key the program does not trust", [&] {
              serveFile(file);
              core::testing::setUpdatePublicKey(std::string(64, 'a'));
+         }},
+        {"an older release offered as the new version", [&] { serveFile(older, servicesim::updateManifest("1.1", older)); }},
+        {"signed for the installed version", [&] { serveFile(older, servicesim::updateManifest("1.2", older)); }},
+        {"signed for a newer version than the one offered", [&] { serveFile(file, servicesim::updateManifest("1.4", file)); }},
+        {"signed for another file", [&] { serveFile(file, servicesim::updateManifest("1.3", older)); }},
+        {"signed for a longer file", [&] {
+             serveFile(file, servicesim::updateManifest("1.3", 4097, servicesim::sha256Hex(file)));
          }},
     };
     for (const Case &c : cases) {

@@ -289,8 +289,12 @@ void Simulator::State::handle(const httplib::Request &request, httplib::Response
         response.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>腾讯视频</title></head>"
                              "<body><h1>腾讯视频 名侦探岚影</h1><p>视频 " + std::string(match[1]) + "</p></body></html>",
                              "text/html; charset=utf-8");
-    } else if (host == net::kUpdateFileHost && path.rfind("/release/", 0) == 0 && isSignaturePath(path)) {
-        response.set_content(signUpdate(*updateBytes(scene.updateFileSize)), "application/octet-stream");
+    } else if (host == net::kUpdateFileHost && path.rfind("/release/", 0) == 0 && isManifestPath(path)) {
+        // Signed for the version the file's name carries, or the note page's for another name.
+        const std::string version = manifestVersion(path);
+        response.set_content(updateManifest(version.empty() ? scene.version : version,
+                                            *updateBytes(scene.updateFileSize)),
+                             "text/plain; charset=utf-8");
     } else if (host == net::kUpdateFileHost && path.rfind("/release/", 0) == 0) {
         const auto bytes = updateBytes(scene.updateFileSize);
         response.set_content_provider(bytes->size(), "application/octet-stream",
