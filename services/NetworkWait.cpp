@@ -60,6 +60,9 @@ private:
 } // namespace
 
 void waitForNetwork(QWidget *window, std::function<void()> work, std::function<void()> then) {
+    // The program is ending: nobody would see the answer.
+    if (core::endRequested())
+        return;
     const net::StopSignal stop;
     const QPointer<WaitGuard> guard = new WaitGuard(window, stop);
     core::startWorker([stop, guard, work = std::move(work), then = std::move(then)]() mutable {

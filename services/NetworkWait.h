@@ -15,6 +15,7 @@ namespace services {
 // work is done, `then` runs on the GUI thread from the event loop, the window enabled again, only
 // when the window still exists and is shown. Hiding or destroying the window, or the program's
 // end, stops the work's transfers at once (they end with their failure result) and drops `then`.
+// Once the program's end was asked for, nothing starts.
 void waitForNetwork(QWidget *window, std::function<void()> work, std::function<void()> then);
 
 // The same with the work's answer handed to `then`.
