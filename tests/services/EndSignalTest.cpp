@@ -57,6 +57,10 @@ protected:
         env.insert("LYM_DEMO_SIM_PORT", QString::number(sim().port()));
         env.insert("LYM_TEST_LOG", run->logs.filePath("windows"));
         env.insert("LYM_TEST_STEPS", QString::fromUtf8(state.steps));
+        // The program loads the web engine, whose sized deletes the address checker must let pass
+        // (as for the tests of the web engine).
+        if (env.contains("ASAN_OPTIONS"))
+            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":new_delete_type_mismatch=0");
         run->process.setProcessEnvironment(env);
         run->process.setProcessChannelMode(QProcess::ForwardedChannels);
         run->process.start(program, {});
