@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -47,6 +48,12 @@ private:
         for (auto *button : window->findChildren<QAbstractButton *>()) {
             if (button->objectName() == step || button->text().remove(QLatin1Char('&')) == step) {
                 QTimer::singleShot(0, button, &QAbstractButton::click);
+                return true;
+            }
+        }
+        for (auto *menu : window->findChildren<QMenu *>()) {
+            if (menu->title() == step) {
+                QTimer::singleShot(0, menu, [menu, window] { menu->popup(window->mapToGlobal(QPoint(8, 8))); });
                 return true;
             }
         }

@@ -1,7 +1,8 @@
-// The real program ended by the session (SIGTERM, SIGINT, SIGHUP) in each state a user may leave it
-// in: a window of the menus open, a message box over it, the update downloading, the mini player
-// playing, the start-up not yet painted. Each ends with exit code 0, and its folder holds the
-// program alone: the player page file removed, no half-downloaded program file, no script.
+// The real program ended by the session (SIGTERM, SIGINT, SIGHUP) in each state a user may leave
+// it in: a menu open, a window of the menus open, a message box over it, the update downloading,
+// the mini player playing, the start-up not yet painted. Each ends with exit code 0, and its folder
+// holds the program alone: the player page file removed, no half-downloaded program file, no
+// script.
 
 #include "ServicesTest.h"
 #include "core/Files.h"
@@ -78,6 +79,7 @@ protected:
 TEST_F(EndSignalTest, EveryEndSignalEndsTheProgramCleanlyFromEveryState) {
     const State states[] = {
         {"start-up, not yet painted", "", "shown MainWindow"},
+        {"menu open", "更多", "shown QMenu"},
         {"about window", "关于软件", "shown AboutWindow"},
         {"feedback window", "我要留言", "shown FeedbackWindow"},
         {"announcement", "公告", "shown QMessageBox"},
