@@ -1,6 +1,7 @@
 // 岚影迷: the program entry.
 
 #include "app/MainWindow.h"
+#include "app/TestDriver.h"
 #include "app/WarmUp.h"
 #include "core/ProgramState.h"
 #include "core/StallWatch.h"
@@ -12,8 +13,11 @@
 #include "ui/ProgramLook.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,22 +41,45 @@ void onEndSignal(int) {
     [[maybe_unused]] const ssize_t written = ::write(g_endRequest[0], &byte, 1);
 }
 
-// When the session ends or the user stops the program from a terminal, close the main window as
-// if its close button had been clicked, so the same shutdown runs and the exit code stays 0. A
-// request that comes during start-up waits for the message loop.
-void closeOnEndSignals(const QPointer<QWidget> *window) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_endRequest) != 0)
+// Ends the program from whatever state it is in, as its close box does. Windows opened over the
+// main window (message boxes, the menus' windows, the update window) run event loops of their own
+// inside the main window's code: the main window may only close once every one of them has
+// returned, or it would be destroyed under them. So every menu and modal window is closed first, and
+// the main window is closed from the main event loop once no nested loop is left. No new window
+// opens meanwhile (core::requestEnd()); one that opens anyway is closed on the next look.
+void endFromAnyState(const QPointer<QWidget> *window) {
+    core::requestEnd();
+    while (QWidget *popup = QApplication::activePopupWidget())
+        if (!popup->close())
+            break;
+    QList<QPointer<QWidget>> modals;
+    for (QWidget *shown : QApplication::topLevelWidgets())
+        if (shown->isVisible() && shown->isModal())
+            modals.append(shown);
+    for (const QPointer<QWidget> &modal : modals) {
+        if (auto *dialog = qobject_cast<QDialog *>(modal.data()))
+            dialog->done(QDialog::Rejected);
+        else if (modal)
+            modal->close();
+    }
+    if (QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget()) {
+        // The nested loops return once this call has returned to them.
+        QTimer::singleShot(10, qApp, [window] { endFromAnyState(window); });
         return;
-    auto *notifier = new QSocketNotifier(g_endRequest[1], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [window, notifier] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t got = ::read(g_endRequest[1], &byte, 1);
-        notifier->setEnabled(false);
-        if (*window)
-            (*window)->close();
-        else
-            QCoreApplication::quit();
-    });
+    }
+    if (*window)
+        (*window)->close();
+    // A main window hidden behind the update window ends nothing by closing.
+    QCoreApplication::quit();
+}
+
+// Catches the end signals from the program's first moment: one that comes before the event loop
+// runs waits in the socket until closeOnEndSignals() reads it.
+void catchEndSignals() {
+    // Not inherited by the processes the program starts (the web engine's, a script).
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_endRequest) != 0)
+        return;
     struct sigaction action = {};
     action.sa_handler = onEndSignal;
     sigemptyset(&action.sa_mask);
@@ -60,6 +87,21 @@ void closeOnEndSignals(const QPointer<QWidget> *window) {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+}
+
+// When the session ends or the user stops the program from a terminal, end it as if the main
+// window's close button had been clicked, so the same shutdown runs and the exit code stays 0. A
+// request that comes during start-up waits for the message loop.
+void closeOnEndSignals(const QPointer<QWidget> *window) {
+    if (g_endRequest[1] < 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_endRequest[1], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [window, notifier] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(g_endRequest[1], &byte, 1);
+        notifier->setEnabled(false);
+        endFromAnyState(window);
+    });
 }
 #endif
 
@@ -73,6 +115,9 @@ int main(int argc, char *argv[]) {
     // keep it flat (the soak measured 15 MB per 100 clicks with the default, none with two).
     mallopt(M_ARENA_MAX, 2);
 #endif
+#ifndef _WIN32
+    catchEndSignals();
+#endif
     // The embedded browser is loaded later from its module, but some of its settings must be made
     // before the application object.
     playback::prepareBrowserBeforeApplication();
@@ -84,6 +129,9 @@ int main(int argc, char *argv[]) {
     net::installDemoRoutes();
     // The demo build watches its own event loop when a test names a log for the stalls it finds.
     const core::StallWatch stallWatch(net::demoSimulatorPort() != 0 ? qgetenv("LYM_STALL_LOG").toStdString() : std::string());
+    // And tests that run it as a process may have it log its windows and act out a few steps.
+    if (net::demoSimulatorPort() != 0)
+        app::startTestDriver();
 
     // The program's state outlives the main window, which works on it.
     core::ProgramState state;

@@ -1,8 +1,7 @@
 #pragma once
 // The maker's message board: the board code on the account's home page, the content page with
 // its cookies, the list that names the new program's address, the captcha and the form post.
-// The fetching functions block; they are called on workers and, for the captcha and the post,
-// on the GUI thread. Texts are GBK.
+// The fetching functions block; they are called on workers only. Texts are GBK.
 
 #include <string>
 #include <string_view>

@@ -22,6 +22,7 @@ namespace {
 std::mutex g_mutex;
 std::condition_variable g_changed;
 bool g_shuttingDown = false;
+std::atomic<bool> g_endRequested{false};
 
 // The GUI thread, recorded when the application object is made.
 std::atomic<bool> g_guiKnown{false};
@@ -126,6 +127,10 @@ bool shuttingDown() {
     return g_shuttingDown;
 }
 
+void requestEnd() { g_endRequested.store(true); }
+
+bool endRequested() { return g_endRequested.load() || shuttingDown(); }
+
 bool runOnGui(const std::function<void()> &job) {
     if (isGuiThread()) {
         job();
@@ -205,6 +210,7 @@ bool beginShutdown(int graceMs) {
 void resetShutdownForTesting() {
     std::lock_guard lock(g_mutex);
     g_shuttingDown = false;
+    g_endRequested.store(false);
 }
 
 bool waitPumping(double amount, int unit) {

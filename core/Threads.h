@@ -35,12 +35,17 @@ int runningWorkers();
 
 // True once the program has begun to end; long jobs check it and return early.
 bool shuttingDown();
+// Asks the program to end from whatever state it is in (an end signal came): from now on no new
+// window opens, and message boxes answer at once as declined.
+void requestEnd();
+// True once the end was asked for or shutdown has begun.
+bool endRequested();
 // Begins the shutdown, on the GUI thread (so no call handed to it is running meanwhile): wakes
 // every worker waiting on the GUI thread, gives running workers up to `graceMs` to finish, and
 // joins every worker that has finished. Answers true when none is left running (a worker stuck
 // past the grace period is left to the process's end).
 bool beginShutdown(int graceMs = 3000);
-// For tests: lets a new program run start after a shutdown in the same process.
+// For tests: lets a new program run start after a shutdown (or an end request) in the same process.
 void resetShutdownForTesting();
 
 // Waits `amount` units while window messages go on being handled, then answers true. Unit 0 (or

@@ -2,6 +2,7 @@
 // Process-wide control over every transfer of the net library.
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,35 @@ struct Timeouts {
 // requests are closed once the last running transfer has ended. Used at shutdown, so that quitting
 // never waits on a silent server. Safe from any thread.
 void abortAllTransfers();
+
+struct StopState;
+
+// Stops the transfers made under it: a worker whose answer nobody waits for any more (its window
+// was closed) ends its transfer at once instead of waiting out a silent server. Copies share one
+// signal.
+class StopSignal {
+public:
+    StopSignal();
+    // Ends every transfer running under the signal at once with its failure result, and makes every
+    // later one under it fail the same way without touching the network. Safe from any thread.
+    void stop() const;
+    bool stopped() const;
+
+    // While a scope lives, the transfers its thread makes obey the signal (and abortAllTransfers()).
+    class Scope {
+    public:
+        explicit Scope(const StopSignal &signal);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        std::shared_ptr<StopState> previous_;
+    };
+
+private:
+    std::shared_ptr<StopState> state_;
+};
 
 // Hooks for tests; the program never calls them.
 namespace testing {

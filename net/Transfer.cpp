@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace net {
 namespace {
@@ -31,7 +32,33 @@ std::shared_ptr<detail::Connections> &connections() {
     return *kept;
 }
 
+// The stop signal the calling thread's transfers obey, if any (see StopSignal::Scope).
+thread_local std::shared_ptr<StopState> threadStop;
+
 } // namespace
+
+// A stop signal's flag and the multi handles of the transfers in flight under it, so that a stop
+// can wake each of them from its wait.
+struct StopState {
+    std::atomic<bool> stopped{false};
+    std::mutex mutex;
+    std::set<CURLM *> multis;
+};
+
+StopSignal::StopSignal() : state_(std::make_shared<StopState>()) {}
+
+void StopSignal::stop() const {
+    state_->stopped.store(true);
+    std::lock_guard lock(state_->mutex);
+    for (CURLM *multi : state_->multis)
+        curl_multi_wakeup(multi);
+}
+
+bool StopSignal::stopped() const { return state_->stopped.load(); }
+
+StopSignal::Scope::Scope(const StopSignal &signal) : previous_(std::exchange(threadStop, signal.state_)) {}
+
+StopSignal::Scope::~Scope() { threadStop = std::move(previous_); }
 
 void abortAllTransfers() {
     aborted.store(true);
@@ -84,7 +111,7 @@ std::string routeEntry(const Route &route) {
 
 } // namespace
 
-bool abortRequested() { return aborted.load(); }
+bool abortRequested() { return aborted.load() || (threadStop && threadStop->stopped.load()); }
 
 // The share (name lookups and TLS sessions) and the idle multi handles with their connections.
 // libcurl's own shared connection cache is not safe across threads; a multi handle is, as long as
@@ -200,6 +227,11 @@ Pump::Pump(Reuse reuse, std::string origin) : origin_(std::move(origin)) {
         std::lock_guard lock(activeMutex);
         activeMultis.insert(multi_);
     }
+    if (multi_ && threadStop) {
+        stop_ = threadStop;
+        std::lock_guard lock(stop_->mutex);
+        stop_->multis.insert(multi_);
+    }
 }
 
 Pump::~Pump() {
@@ -211,8 +243,12 @@ Pump::~Pump() {
         std::lock_guard lock(activeMutex);
         activeMultis.erase(multi_);
     }
-    // After an abort the connections go with the multi handle: nothing is kept for later.
-    if (connections_ && !aborted.load())
+    if (stop_) {
+        std::lock_guard lock(stop_->mutex);
+        stop_->multis.erase(multi_);
+    }
+    // After an abort or a stop the connections go with the multi handle: nothing is kept for later.
+    if (connections_ && !aborted.load() && !(stop_ && stop_->stopped.load()))
         connections_->giveBack(origin_, multi_);
     else
         curl_multi_cleanup(multi_);
@@ -259,7 +295,7 @@ int Transfer::onProgress(void *self, curl_off_t, curl_off_t downloaded, curl_off
         transfer->bytesSeen_ = downloaded + uploaded;
         transfer->lastActivity_ = std::chrono::steady_clock::now();
     }
-    return aborted.load() ? 1 : 0;
+    return abortRequested() ? 1 : 0;
 }
 
 Transfer::Transfer(Reuse reuse) : reuse_(reuse) {
@@ -426,7 +462,7 @@ bool Transfer::drive(const std::function<bool()> &pauseWhen) {
     // Time spent outside drive() (between a download's send and its body) is no silence.
     startSilenceWatch();
     for (;;) {
-        if (aborted.load()) {
+        if (abortRequested()) {
             finish(CURLE_ABORTED_BY_CALLBACK);
             return true;
         }

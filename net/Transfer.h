@@ -61,6 +61,7 @@ public:
 private:
     CURLM *multi_ = nullptr;
     std::shared_ptr<Connections> connections_; // the pool it came from, if any
+    std::shared_ptr<StopState> stop_;          // the stop signal of the thread that made it, if any
     std::string origin_;
     std::vector<Transfer *> transfers_;
 };

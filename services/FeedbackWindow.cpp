@@ -5,6 +5,7 @@
 #include "core/Threads.h"
 #include "services/Forms.h"
 #include "services/LinkLabel.h"
+#include "services/NetworkWait.h"
 #include "text/Gbk.h"
 #include "text/Text.h"
 #include "ui/Controls.h"
@@ -95,7 +96,28 @@ void FeedbackWindow::showCaptcha(const std::string &pictureBytes) {
     captcha->setFocus(Qt::OtherFocusReason);
 }
 
-void FeedbackWindow::loadCaptcha() { showCaptcha(core::fetchCaptcha(state_.board.cookies)); }
+namespace {
+
+// A board request's answer and the visit's cookies with what the answer set.
+struct BoardAnswer {
+    std::string body;
+    std::string cookies;
+};
+
+} // namespace
+
+void FeedbackWindow::loadCaptcha() {
+    waitForNetwork<BoardAnswer>(
+        this,
+        [cookies = state_.board.cookies]() mutable {
+            std::string picture = core::fetchCaptcha(cookies);
+            return BoardAnswer{std::move(picture), std::move(cookies)};
+        },
+        [this](BoardAnswer captcha) {
+            state_.board.cookies = std::move(captcha.cookies);
+            showCaptcha(captcha.body);
+        });
+}
 
 void FeedbackWindow::onSubmitClicked() {
     const std::string text = messageText(message);
@@ -112,7 +134,19 @@ void FeedbackWindow::onSubmitClicked() {
     submitButton->setEnabled(false);
     const std::string form =
         core::feedbackForm(ui::fromQString(nickname->text()), ui::fromQString(contact->text()), text, typedCaptcha);
-    const std::string answer = core::postToBoard(state_.board.code, state_.board.cookies, form);
+    waitForNetwork<BoardAnswer>(
+        this,
+        [code = state_.board.code, cookies = state_.board.cookies, form]() mutable {
+            std::string answer = core::postToBoard(code, cookies, form);
+            return BoardAnswer{std::move(answer), std::move(cookies)};
+        },
+        [this, text](BoardAnswer answer) {
+            state_.board.cookies = std::move(answer.cookies);
+            onBoardAnswered(answer.body, text);
+        });
+}
+
+void FeedbackWindow::onBoardAnswered(const std::string &answer, const std::string &text) {
     switch (core::feedbackOutcome(answer, text)) {
     case core::FeedbackOutcome::Accepted:
         tell(gbk("留言已成功提交，感谢支持哈！"));

@@ -8,6 +8,8 @@
 
 #include <QDialog>
 
+#include <string>
+
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -47,14 +49,18 @@ public:
     QPushButton *submitButton;      // 按钮1 "提交"
     QPushButton *cancelButton;      // 按钮2 "取消"
 
-    // A new captcha picture with the visit's cookies, then the focus to the captcha field. Blocks.
+    // A new captcha picture with the visit's cookies, then the focus to the captcha field. The
+    // window waits for it without input (see waitForNetwork).
     void loadCaptcha();
+    // Checks the form and posts it; the window waits for the board's answer without input, then
+    // says what came of it.
     void onSubmitClicked();
     void showCaptcha(const std::string &pictureBytes);
 
 private:
     void buildControls();
     void startCaptchaThread();
+    void onBoardAnswered(const std::string &answer, const std::string &text);
 
     core::ProgramState &state_;
 };

@@ -66,7 +66,7 @@ void runNotice(const NoticeJob &job) {
     if (const int newEpisodes = storeNewlyAired(job, note.episodes); newEpisodes > 0) {
         const int answer = ui::messageBox(core::newlyAiredMessage(newEpisodes), ui::Information, gbk("更新提示："));
         // A restart brings the start-up that merges the file; this process ends in it.
-        if (answer == ui::AnswerOk && !core::shuttingDown() && restartProgram())
+        if (answer == ui::AnswerOk && !core::endRequested() && restartProgram())
             return;
     }
 
@@ -80,7 +80,7 @@ void runNotice(const NoticeJob &job) {
         return;
     // The thread waits here until the update window closes; the window ends the program.
     core::runOnGui([&] {
-        if (!job.mainWindow)
+        if (!job.mainWindow || core::endRequested())
             return;
         job.mainWindow->hide();
         UpdateWindow window(*job.state);

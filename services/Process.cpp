@@ -38,7 +38,7 @@ void setProcessHooksForTesting(ProcessHooks newHooks) {
     g_ending = false;
 }
 
-bool programEnding() { return g_ending.load(); }
+bool programEnding() { return g_ending.load() || core::endRequested(); }
 
 void endProgram() {
     if (g_ending.exchange(true))

@@ -12,7 +12,8 @@ namespace services {
 // Ends the program as closing its main window does: every window closes (the main window runs its
 // own shutdown) and the message loop ends. From any thread.
 void endProgram();
-// True once endProgram() has begun; a window that would ask before closing closes at once then.
+// True once endProgram() has begun or the program was asked to end (core::requestEnd()); a window
+// that would ask before closing closes at once then.
 bool programEnding();
 
 // Ends the process at once with exit code 0. After an update script was started, it first gives

@@ -12,6 +12,7 @@
 #include "net/Services.h"
 #include "services/Forms.h"
 #include "services/LinkLabel.h"
+#include "services/NetworkWait.h"
 #include "services/Process.h"
 #include "services/RunDirectory.h"
 #include "text/Gbk.h"
@@ -245,15 +246,20 @@ void UpdateWindow::onUpdateClicked() {
     status->resize(progress->width(), status->height());
     newestVersionTail->hide();
 
-    const std::string &address = state_.notice.updateFileAddress;
-    updateFileSize_ = core::isWebAddress(address) ? net::probeFileSize(address) : "0";
-    if (!core::probedSizeAccepted(updateFileSize_)) {
-        failAutomaticUpdate(gbk("下载失败，请重试。可以试试手动下载"), ui::Warning);
-        return;
-    }
-    updateFileSizeText_ = core::formatSize(core::probedSize(updateFileSize_));
-    status->setText(QStringLiteral("开始更新"));
-    startDownload();
+    // The probe runs on a worker while the window waits without input; closing it stops the probe.
+    const std::string address = state_.notice.updateFileAddress;
+    waitForNetwork<std::string>(
+        this, [address] { return core::isWebAddress(address) ? net::probeFileSize(address) : std::string("0"); },
+        [this](std::string size) {
+            updateFileSize_ = std::move(size);
+            if (!core::probedSizeAccepted(updateFileSize_)) {
+                failAutomaticUpdate(gbk("下载失败，请重试。可以试试手动下载"), ui::Warning);
+                return;
+            }
+            updateFileSizeText_ = core::formatSize(core::probedSize(updateFileSize_));
+            status->setText(QStringLiteral("开始更新"));
+            startDownload();
+        });
 }
 
 void UpdateWindow::startDownload() {

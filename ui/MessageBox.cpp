@@ -30,6 +30,9 @@ int messageBox(std::string_view text, int style, std::string_view caption) {
         hook = g_messageBoxHook;
     }
     const int declined = (style == QuestionYesNo) ? AnswerNo : (style == InformationOkCancel ? AnswerCancel : AnswerOk);
+    // Once the program is asked to end, no new box opens: the caller goes on as if it was declined.
+    if (core::endRequested())
+        return declined;
     int answer = declined;
     core::runOnGui([&] {
         if (hook) {

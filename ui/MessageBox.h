@@ -11,8 +11,9 @@ enum MessageStyle { Information = 64, InformationOkCancel = 65, QuestionYesNo = 
 enum MessageAnswer { AnswerOk = 0, AnswerCancel = 1, AnswerYes = 5, AnswerNo = 6 };
 
 // Shows a task-modal message box on the GUI thread (the caller waits, from any thread). Texts are
-// GBK and shown as plain text; an empty caption shows "信息：". Answers AnswerCancel/AnswerNo when
-// shutdown cut it short.
+// GBK and shown as plain text; an empty caption shows "信息：". Answers AnswerCancel/AnswerNo
+// (AnswerOk for a box with OK alone) without showing a box once the program's end was asked for, and
+// when the end closed it or shutdown cut it short.
 int messageBox(std::string_view text, int style, std::string_view caption = {});
 
 using MessageBoxHook = std::function<int(const std::string &text, int style, const std::string &caption)>;

@@ -20,10 +20,10 @@ from walk import Walk  # noqa: E402
 # The longest the window may stop answering. Work that blocks the GUI thread on the network shows
 # up as a transfer's time-out (5 s and more); waits below 3 s are the scheduler of a busy machine
 # (the tests share two cores with builds). A play starts the embedded browser's engine, which
-# loads on the GUI thread; the feedback post blocks it by design, up to the page request's
-# time-out of silence (30 s); the update's size probe too, up to its own time-outs (25 s at most).
+# loads on the GUI thread. The feedback window's captcha and post and the update's size probe wait
+# on workers, so a silent host holds up no step.
 STALL_LIMIT_MS = 3000
-STALL_LIMITS_BY_STEP = {"05-play": 6000, "09-movies": 6000, "11-feedback": 35000, "13-update": 26000}
+STALL_LIMITS_BY_STEP = {"05-play": 6000, "09-movies": 6000}
 
 
 def long_stalls(session):

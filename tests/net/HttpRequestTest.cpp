@@ -3,10 +3,12 @@
 
 #include "net/HttpRequest.h"
 #include "NetTest.h"
+#include "net/Control.h"
 #include "net/HttpDownloader.h"
 #include "text/Gbk.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace nettest {
@@ -417,6 +419,57 @@ TEST_F(HttpRequestTest, AbortEndsARunningRequestAndRefusesLaterOnes) {
     EXPECT_TRUE(sim().requests().empty());
     net::testing::resumeTransfers();
     EXPECT_NE(net::httpRequest("http://t.sim.test/later"), "");
+}
+
+// A stop signal ends the requests, probes and downloads made under it at once, and only those: a
+// request of another thread to the same silent server keeps waiting until its own end.
+TEST_F(HttpRequestTest, StopSignalEndsOnlyTheTransfersMadeUnderIt) {
+    sim().setFault(kTestHost, servicesim::Fault::Stall);
+    struct Case {
+        const char *name;
+        std::function<std::string()> run;
+        std::string failed;
+    };
+    const Case cases[] = {
+        {"page request", [] { return net::httpRequest("http://t.sim.test/slow"); }, ""},
+        {"size probe", [] { return net::probeFileSize("http://t.sim.test/slow"); }, "0"},
+        {"download",
+         [] {
+             net::HttpDownloader downloader;
+             downloader.open("GET", "http://t.sim.test/slow");
+             downloader.send();
+             std::string directory = ::testing::TempDir();
+             return std::to_string(downloader.downloadToFile(directory, "stopped.bin"));
+         },
+         "0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim().clearRequests();
+        const net::StopSignal stop;
+        std::string stopped = "unset", other = "unset";
+        std::thread outside([&] { other = net::httpRequest("http://t.sim.test/other"); });
+        std::thread under([&] {
+            const net::StopSignal::Scope scope(stop);
+            stopped = c.run();
+        });
+        while (sim().requests().size() < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stop.stop();
+        under.join();
+        EXPECT_EQ(stopped, c.failed);
+        EXPECT_EQ(other, "unset"); // still waiting on the silent server
+        net::abortAllTransfers();
+        outside.join();
+        net::testing::resumeTransfers();
+        // A later transfer under the stopped signal fails without reaching the server.
+        sim().clearRequests();
+        {
+            const net::StopSignal::Scope scope(stop);
+            EXPECT_EQ(c.run(), c.failed);
+        }
+        EXPECT_TRUE(sim().requests().empty());
+    }
 }
 
 TEST(ServiceTable, DemoRoutesCoverEveryServiceHost) {

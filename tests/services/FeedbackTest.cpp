@@ -9,11 +9,16 @@
 #include "text/Gbk.h"
 #include "ui/PictureBox.h"
 
+#include "core/Threads.h"
+#include "net/Control.h"
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace servicestest {
@@ -43,7 +48,16 @@ protected:
         window->message->setPlainText(message);
         window->captcha->setText(captcha);
     }
-    void submit() { QTest::mouseClick(window->submitButton, Qt::LeftButton); }
+    // Clicks "提交" and waits until the window takes input again: the board has answered.
+    void submit() {
+        QTest::mouseClick(window->submitButton, Qt::LeftButton);
+        ASSERT_TRUE(eventually([&] { return window->isEnabled(); }));
+    }
+    // "换一张", waiting for the new captcha likewise.
+    void newCaptcha() {
+        emit window->newCaptcha->pressed();
+        ASSERT_TRUE(eventually([&] { return window->isEnabled(); }));
+    }
     std::vector<servicesim::RecordedRequest> requests(const std::string &method, const std::string &path) const {
         std::vector<servicesim::RecordedRequest> found;
         for (auto &request : requestsTo(net::kBoardContentHost))
@@ -70,7 +84,7 @@ TEST_F(FeedbackTest, VisitShowsTheCaptcha) {
     EXPECT_EQ(captcha[0].target, "/sjzx/ys_vf_img.aspx?lx=hexuan71840ly");
     EXPECT_NE(captcha[0].header("Cookie").find("ASP.NET_SessionId="), std::string::npos);
 
-    emit window->newCaptcha->pressed(); // "换一张"
+    newCaptcha();
     EXPECT_EQ(captchaRequests(), 2u);
 }
 
@@ -141,6 +155,51 @@ TEST_F(FeedbackTest, UnknownAnswerFailsAndGuardsSendNothing) {
     EXPECT_EQ(boxTexts(), std::vector<std::string>{"提交失败，未知错误"});
     EXPECT_TRUE(window->submitButton->isEnabled());
     EXPECT_TRUE(window->isVisible());
+}
+
+// With the board's host silent, a new captcha or a post keeps the window (and the program) answering:
+// the window waits disabled with the busy cursor while its event loop turns, and closing it ends the
+// wait at once, with nothing said afterwards.
+TEST_F(FeedbackTest, SilentBoardKeepsTheWindowAnsweringAndClosingEndsTheWait) {
+    // Only the stop can end the request within the test's patience.
+    net::testing::overrideTimeouts(net::Timeouts{std::chrono::seconds(60), std::chrono::seconds(60), {}});
+    const std::shared_ptr<void> restore(nullptr, [](void *) { net::testing::overrideTimeouts({}); });
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+        std::function<size_t()> requestsSeen;
+    };
+    const Case cases[] = {
+        {"换一张", [&] { emit window->newCaptcha->pressed(); }, [&] { return captchaRequests(); }},
+        {"提交",
+         [&] {
+             fill("", "", "hi", "8341");
+             QTest::mouseClick(window->submitButton, Qt::LeftButton);
+         },
+         [&] { return posts().size(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        sim().setFault(net::kBoardContentHost, servicesim::Fault::Stall);
+        boxes.clear();
+        const size_t before = c.requestsSeen();
+        c.act();
+        EXPECT_FALSE(window->isEnabled());
+        EXPECT_EQ(window->cursor().shape(), Qt::BusyCursor);
+        // The event loop turns while the board keeps silent: a timer fires, again and again.
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(10);
+        ASSERT_TRUE(eventually([&] { return c.requestsSeen() == before + 1 && ticks >= 3; }));
+        EXPECT_FALSE(window->isEnabled());
+
+        window->close();
+        ASSERT_TRUE(eventually([] { return core::runningWorkers() == 0; }, 20000));
+        EXPECT_TRUE(boxes.empty());
+        sim().clearFaults();
+    }
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "core/Files.h"
 #include "core/Scripts.h"
 #include "core/Signature.h"
+#include "core/Threads.h"
+#include "net/Control.h"
 #include "net/Services.h"
 #include "services/LinkLabel.h"
 #include "services/UpdateWindow.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -60,6 +63,11 @@ protected:
         sim().setResponse(net::kUpdateFileHost, kPath + ".manifest",
                           {200, {}, manifest.value_or(servicesim::updateManifest("1.3", bytes)), "text/plain"});
     }
+    // Clicks "更新" and waits until the window takes input again: the size probe is over.
+    void clickUpdate() {
+        window->updateButton->click();
+        ASSERT_TRUE(eventually([&] { return window->isEnabled(); }));
+    }
     std::string status() const { return window->status->text().toStdString(); }
     bool finished() const { return !processEnds().empty(); }
     std::string downloaded() const { return runDir.filePath(QStringLiteral("岚影迷.exe.tmp")).toStdString(); }
@@ -90,7 +98,7 @@ TEST_F(UpdateWindowTest, ShowsTheVersionsAndTheDescriptionOnLines) {
 }
 
 TEST_F(UpdateWindowTest, UpdatesThroughTheScriptWhenTheFileIsSigned) {
-    window->updateButton->click();
+    clickUpdate();
     EXPECT_FALSE(window->updateButton->isEnabled());
     EXPECT_FALSE(window->cancelButton->isEnabled());
     EXPECT_EQ(window->updateFileSize(), "2500000");
@@ -119,9 +127,35 @@ TEST_F(UpdateWindowTest, UpdatesThroughTheScriptWhenTheFileIsSigned) {
     EXPECT_EQ(processEnds(), std::vector<bool>{true});
 }
 
+// With the update host silent, the size probe keeps the window (and the program) answering: the
+// window waits disabled with the busy cursor while its event loop turns, and closing it ends the
+// probe at once; nothing is downloaded.
+TEST_F(UpdateWindowTest, SilentHostKeepsTheWindowAnsweringAndClosingEndsTheProbe) {
+    // Only the stop can end the probe within the test's patience.
+    net::testing::overrideTimeouts(net::Timeouts{std::chrono::seconds(60), std::chrono::seconds(60), {}});
+    const std::shared_ptr<void> restore(nullptr, [](void *) { net::testing::overrideTimeouts({}); });
+    sim().setFault(net::kUpdateFileHost, servicesim::Fault::Stall);
+    window->updateButton->click();
+    EXPECT_FALSE(window->isEnabled());
+    EXPECT_EQ(window->cursor().shape(), Qt::BusyCursor);
+    EXPECT_EQ(status(), "分析文件...");
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(10);
+    ASSERT_TRUE(eventually([&] { return requestsTo(net::kUpdateFileHost).size() == 1 && ticks >= 3; }));
+    EXPECT_FALSE(window->isEnabled());
+
+    window->close(); // "是否退出更新？" answered Yes
+    ASSERT_TRUE(eventually([] { return core::runningWorkers() == 0; }, 20000));
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"是否退出更新？"});
+    EXPECT_EQ(programEnds(), 1);
+    EXPECT_TRUE(downloads().empty());
+}
+
 TEST_F(UpdateWindowTest, ProbeNeedsAThousandBytes) {
     serveFile(std::string(999, 'x'));
-    window->updateButton->click();
+    clickUpdate();
     EXPECT_EQ(window->updateFileSize(), "999");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "下载失败，请重试。可以试试手动下载");
@@ -135,7 +169,7 @@ TEST_F(UpdateWindowTest, ProbeNeedsAThousandBytes) {
     boxes.clear();
     const std::string file(1000, 'y');
     serveFile(file);
-    window->updateButton->click();
+    clickUpdate();
     EXPECT_EQ(window->updateFileSizeText(), "1000 B");
     ASSERT_TRUE(eventually([&] { return finished(); }));
     EXPECT_TRUE(boxes.empty());
@@ -174,7 +208,7 @@ TEST_F(UpdateWindowTest, FileTheManifestDoesNotVouchForReplacesNothing) {
         serveFile(file);
         c.serve();
         boxes.clear();
-        window->updateButton->click();
+        clickUpdate();
         ASSERT_TRUE(eventually([&] { return window->updateButton->isEnabled(); }, 20000));
         EXPECT_EQ(boxTexts(), std::vector<std::string>{"新版本文件的签名不对，程序没有被替换。可以试试手动下载"});
         EXPECT_EQ(status(), "自动更新失败");
@@ -193,7 +227,7 @@ TEST_F(UpdateWindowTest, FailedAttemptsAreRetriedWithGrowingPauses) {
     // The first answer breaks off half-way; the later ones are whole files, but smaller than the
     // probe said. None takes the program's place.
     sim().setFault(net::kUpdateFileHost, servicesim::Fault::ShortBody);
-    window->updateButton->click();
+    clickUpdate();
     ASSERT_TRUE(eventually([&] { return downloads().size() == 1; }));
     sim().setFault(net::kUpdateFileHost, servicesim::Fault::None);
     servicesim::Scenario smaller;
@@ -214,7 +248,7 @@ TEST_F(UpdateWindowTest, FailedAttemptsAreRetriedWithGrowingPauses) {
 
 TEST_F(UpdateWindowTest, ProgressLineWhileDownloading) {
     sim().setThrottle(net::kUpdateFileHost, 600'000);
-    window->updateButton->click();
+    clickUpdate();
     // The first look comes with the first bytes, before any time has passed; a later one knows
     // the speed and the time left.
     const QRegularExpression progressLine(QStringLiteral("^[0-9.]+ (KB|MB)/2.38 MB {12}[0-9]{3}K/s {22}00:00:0[0-9]$"));
@@ -249,7 +283,7 @@ TEST_F(UpdateWindowTest, ManualDownloadHandsOnlyWebAddressesToTheBrowser) {
         emit window->manualDownload->pressed();
         EXPECT_EQ(programEnds(), 1);
         // Nor is such an address ever probed or downloaded.
-        window->updateButton->click();
+        clickUpdate();
         EXPECT_EQ(status(), "自动更新失败");
     }
     EXPECT_TRUE(browserAddresses().empty());
@@ -259,7 +293,7 @@ TEST_F(UpdateWindowTest, ManualDownloadHandsOnlyWebAddressesToTheBrowser) {
 TEST_F(UpdateWindowTest, ReadOnlyRunDirectoryOffersTheManualDownload) {
     open("/proc");
     answer = [](const Box &) { return 1; }; // Cancel
-    window->updateButton->click();
+    clickUpdate();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "程序所在的文件夹不能写入，无法自动更新。是否手动下载？");
     EXPECT_EQ(boxes[0].style, 65);
@@ -267,7 +301,7 @@ TEST_F(UpdateWindowTest, ReadOnlyRunDirectoryOffersTheManualDownload) {
     EXPECT_TRUE(requestsTo(net::kUpdateFileHost).empty());
 
     answer = [](const Box &) { return 0; }; // OK
-    window->updateButton->click();
+    clickUpdate();
     EXPECT_EQ(browserAddresses(), std::vector<std::string>{kAddress});
     EXPECT_EQ(programEnds(), 1);
 }
