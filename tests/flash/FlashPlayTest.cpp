@@ -90,12 +90,8 @@ TEST_F(FlashTest, AMovieThatLoadsAnotherMoviePlaysIt) {
     loader.headers = {{"Cache-Control", "no-store"}};
     loader.body = loaderMovie(second);
     sim().setResponse(net::kPlayerHost, "/sohu_20140917.swf", loader);
-    chooseAudio(0);
-    clickEpisode(11);
-    QWidget *player = play();
-    ASSERT_NE(player, nullptr);
-    chooseSite(player, 0);
-    QWidget *browser = child(player, "超文本浏览框1");
+    QWidget *browser = playOnSite(0, 11, 0);
+    ASSERT_NE(browser, nullptr);
     EXPECT_TRUE(playsVideo(browser)) << "the second movie did not play";
     std::string first, referer;
     for (const auto &request : sim().requestsTo(net::kPlayerHost)) {
@@ -112,12 +108,9 @@ TEST_F(FlashTest, AMovieThatLoadsAnotherMoviePlaysIt) {
 // still coming when the mini player closes is given up at once: the host sees the connection end.
 TEST_F(FlashTest, ASlowPlayerPlaysAndClosingTheWindowEndsItsTransfer) {
     sim().setThrottle(net::kPlayerHost, 400'000);
-    chooseAudio(0);
-    clickEpisode(11);
-    QWidget *player = play();
-    ASSERT_NE(player, nullptr);
-    chooseSite(player, 0);
-    QWidget *browser = child(player, "超文本浏览框1");
+    QWidget *browser = playOnSite(0, 11, 0);
+    ASSERT_NE(browser, nullptr);
+    QWidget *player = browser->window();
     EXPECT_TRUE(playsVideo(browser)) << "the slow movie did not play";
     EXPECT_TRUE(sim().abandonedAnswers().empty());
 
@@ -184,11 +177,8 @@ TEST_F(FlashTest, FirstPlayAfterTheWarmUpPlaysInTheBrowserMadeAhead) {
 // The page the browser made ahead shows has run the emulator's core scripts, so that the first
 // player page finds them in the page process as later ones do.
 TEST_F(FlashTest, TheBrowserMadeAheadHasRunTheEmulatorsCoreScripts) {
-    bool warmed = false;
-    playback::warmUpBrowser([&] { warmed = true; });
-    ASSERT_TRUE(testsupport::waitUntil([&] { return warmed; }, 60000));
     QWidget holder;
-    QWidget *spare = playback::createBrowser(&holder);
+    QWidget *spare = browserMadeAhead(&holder);
     ASSERT_NE(webView(spare), nullptr);
     const QVariant counts = runInPage(spare, QStringLiteral(R"JS(
         const scripts = document.querySelectorAll('script[src*="/ruffle/core.ruffle."]').length;

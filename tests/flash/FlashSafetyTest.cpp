@@ -4,8 +4,6 @@
 
 #include "FlashTest.h"
 
-#include "playback/Browser.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -165,11 +163,8 @@ TEST_F(FlashTest, ALinkPlantedInTheEmulatorsFolderIsNotFollowed) {
         ~Unplant() { QFile::remove(link); }
     } unplant{link};
 
-    bool warmed = false;
-    playback::warmUpBrowser([&] { warmed = true; });
-    ASSERT_TRUE(testsupport::waitUntil([&] { return warmed; }, 60000));
     QWidget holder;
-    QWidget *page = playback::createBrowser(&holder);
+    QWidget *page = browserMadeAhead(&holder);
     ASSERT_NE(webView(page), nullptr);
     // The emulator's own script is served from the same folder; the planted link is not.
     const QString seen = runInPage(page, QStringLiteral(R"JS(
@@ -194,11 +189,8 @@ TEST_F(FlashTest, LoadsForThePageNeverReachThisMachineOrItsNetwork) {
     const std::string secret = "only-this-machine-may-read-this";
     for (const char *host : {"127.0.0.1", "localhost"})
         sim().setResponse(host, "/secret", {200, {}, secret, "text/plain"});
-    bool warmed = false;
-    playback::warmUpBrowser([&] { warmed = true; });
-    ASSERT_TRUE(testsupport::waitUntil([&] { return warmed; }, 60000));
     QWidget holder;
-    QWidget *page = playback::createBrowser(&holder);
+    QWidget *page = browserMadeAhead(&holder);
     ASSERT_NE(webView(page), nullptr);
     const QString port = QString::number(sim().port());
     const QString seen = runInPage(page, QStringLiteral(R"JS(

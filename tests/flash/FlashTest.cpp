@@ -1,6 +1,7 @@
 #include "FlashTest.h"
 
 #include "net/Services.h"
+#include "playback/Browser.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -169,6 +170,24 @@ QWidget *FlashTest::play() {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(player));
     }
     return player;
+}
+
+QWidget *FlashTest::playOnSite(int audio, int row, int site) {
+    chooseAudio(audio);
+    clickEpisode(row);
+    QWidget *player = play();
+    if (!player)
+        return nullptr;
+    chooseSite(player, site);
+    return child(player, "超文本浏览框1");
+}
+
+QWidget *FlashTest::browserMadeAhead(QWidget *holder) {
+    bool warmed = false;
+    playback::warmUpBrowser([&] { warmed = true; });
+    if (!testsupport::waitUntil([&] { return warmed; }, 60000))
+        return nullptr;
+    return playback::createBrowser(holder);
 }
 
 void FlashTest::chooseSite(QWidget *player, int index) {

@@ -49,6 +49,12 @@ protected:
     QWidget *play();
     // Chooses a site (0 Sohu, 1 LeTV, 2 iQiyi) in the mini player's site list.
     void chooseSite(QWidget *player, int index);
+    // Chooses the audio, clicks the row, presses "播放" and chooses the site: answers the mini
+    // player's browser, or null when no mini player opened.
+    QWidget *playOnSite(int audio, int row, int site);
+    // Warms the browser up as start-up does and answers the browser it made ahead, now a child of
+    // `holder`; null when the warm-up did not end.
+    static QWidget *browserMadeAhead(QWidget *holder);
 };
 
 } // namespace flashtest
