@@ -77,6 +77,8 @@ protected:
 };
 
 TEST_F(EndSignalTest, EveryEndSignalEndsTheProgramCleanlyFromEveryState) {
+    if (!LYM_DEMO_PROGRAM)
+        GTEST_SKIP() << "the program of this build is not the demo build, which alone can be led into each state";
     const State states[] = {
         {"start-up, not yet painted", "", "shown MainWindow"},
         {"menu open", "更多", "shown QMenu"},
