@@ -5,6 +5,7 @@
 
 #include "Check.h"
 #include "MergedRows.h"
+#include "catalog/Catalog.h"
 #include "core/Notice.h"
 #include "text/Gbk.h"
 #include "text/Text.h"
@@ -32,7 +33,7 @@ void checkNote(const core::NotePage &note) {
 
 // The items as the notice writes them into the newly aired episodes file, read back by the merge
 // that start-up runs: an item of three fields on one line comes back as one episode with its title
-// and id, an item of fewer fields adds nothing, and the two tables stay row for row.
+// and id (an id of another form than an episode's left out), an item of fewer fields adds nothing, and the two tables stay row for row.
 void checkFileRoundTrip(const std::vector<std::string> &items) {
     const auto update = core::newlyAiredUpdate(items, 0, "");
     if (!update)
@@ -56,8 +57,9 @@ void checkFileRoundTrip(const std::vector<std::string> &items) {
         const std::string number(fields[0]);
         require(rows.titles[row] == text::textAfterLast(number + "-" + std::string(fields[1]), "-"),
                 "a title did not come back");
-        require(rows.ids[row] == text::textAfterLast(number + "-" + std::string(fields[2]), "-"),
-                "an id did not come back");
+        // An id of an episode's form comes back as it is; any other leaves its row without one.
+        const std::string id = text::textAfterLast(number + "-" + std::string(fields[2]), "-");
+        require(rows.ids[row] == (catalog::isJapaneseSohuIdForm(id) ? id : std::string()), "an id did not come back");
         ++row;
     }
 }
