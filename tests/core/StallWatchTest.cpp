@@ -45,17 +45,25 @@ TEST(StallWatch, LogsTheWaitOfABlockedGuiThreadAndNothingWhileItIsFree) {
     QTemporaryDir folder;
     const std::string path = folder.filePath(QStringLiteral("stalls.log")).toStdString();
     {
-        core::StallWatch watch(path, 20ms, 200ms);
-        handleEventsFor(300ms);
+        // Looks 1.2 s apart, logging waits of 1 s or more: a watch that took its own pause between
+        // looks for waiting would log every look, while a free GUI thread held off for a whole
+        // second is not to be expected even on a machine under full load.
+        core::StallWatch watch(path, 1200ms, 1000ms);
+        handleEventsFor(2500ms); // two looks at least
         EXPECT_TRUE(loggedWaits(path).empty());
-        EXPECT_LT(watch.longestWait(), 200ms);
+        EXPECT_LT(watch.longestWait(), 1000ms);
 
-        std::this_thread::sleep_for(500ms); // the GUI thread busy elsewhere
-        handleEventsFor(200ms);
+        // The GUI thread busy elsewhere for longer than a pause and a threshold together: a look
+        // falls into it and waits a second or more.
+        std::this_thread::sleep_for(2500ms);
+        QElapsedTimer deadline;
+        deadline.start();
+        while (loggedWaits(path).empty() && deadline.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const std::vector<long long> waits = loggedWaits(path);
         ASSERT_EQ(waits.size(), 1u);
-        EXPECT_GE(waits[0], 450);
-        EXPECT_GE(watch.longestWait(), 450ms);
+        EXPECT_GE(waits[0], 1000);
+        EXPECT_GE(watch.longestWait(), 1000ms);
     }
     // Once the watch ends its worker leaves too.
     QElapsedTimer timer;
