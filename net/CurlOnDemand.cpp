@@ -42,6 +42,7 @@ auto forwardOption(auto setopt, Handle *handle, Option option, va_list arguments
 LYM_ON_DEMAND(curlLibrary, CURLcode, curl_global_init, (long flags), (flags))
 LYM_ON_DEMAND(curlLibrary, CURL *, curl_easy_init, (), ())
 LYM_ON_DEMAND(curlLibrary, void, curl_easy_cleanup, (CURL *handle), (handle))
+LYM_ON_DEMAND(curlLibrary, const char *, curl_easy_strerror, (CURLcode code), (code))
 
 extern "C" LYM_ON_DEMAND_HIDDEN CURLcode curl_easy_setopt(CURL *handle, CURLoption option, ...) {
     LYM_ON_DEMAND_REAL(curlLibrary, curl_easy_setopt);
