@@ -36,45 +36,48 @@ std::string updateAddressFromList(std::string_view listPage, std::string_view ve
     return address;
 }
 
-std::string fetchBoardCode() { return boardCodeOf(net::httpRequestText(net::kBoardHomeAddress)); }
+std::string fetchBoardCode() {
+    const net::PageResult home = net::httpRequest(net::kBoardHomeAddress);
+    return home.ok() ? boardCodeOf(home.text()) : std::string();
+}
 
 std::string fetchBoardCookies(std::string_view code) {
-    net::RequestArgs visit;
+    net::PageRequest visit;
     visit.address = boardContentAddress(code);
-    net::httpRequest(visit);
-    return visit.returnedCookies;
+    return net::httpRequest(visit).setCookies;
 }
 
 std::string readUpdateNote(std::string_view version) {
     const std::string code = fetchBoardCode();
     if (code.empty())
         return {};
-    net::RequestArgs list;
+    net::PageRequest list;
     list.address = boardContentAddress(code);
-    list.method = 1;
-    list.postText = boardListForm();
+    list.method = net::PageRequest::Method::Post;
+    list.body = boardListForm();
     list.cookies = fetchBoardCookies(code);
-    return updateAddressFromList(net::httpRequestText(list), version);
+    const net::PageResult page = net::httpRequest(list);
+    return page.ok() ? updateAddressFromList(page.text(), version) : std::string();
 }
 
 std::string fetchCaptcha(std::string &cookies) {
-    net::RequestArgs captcha;
+    net::PageRequest captcha;
     captcha.address = std::string(net::kCaptchaAddress);
     captcha.cookies = cookies;
-    std::string picture = net::httpRequest(captcha);
-    cookies = captcha.cookies;
-    return picture;
+    net::PageResult picture = net::httpRequest(captcha);
+    cookies = std::move(picture.cookies);
+    return picture.ok() ? std::move(picture.body) : std::string();
 }
 
 std::string postToBoard(std::string_view code, std::string &cookies, const std::string &form) {
-    net::RequestArgs post;
+    net::PageRequest post;
     post.address = boardContentAddress(code);
-    post.method = 1;
-    post.postText = form;
+    post.method = net::PageRequest::Method::Post;
+    post.body = form;
     post.cookies = cookies;
-    std::string answer = net::httpRequestText(post);
-    cookies = post.cookies;
-    return answer;
+    net::PageResult answer = net::httpRequest(post);
+    cookies = std::move(answer.cookies);
+    return answer.ok() ? answer.text() : std::string();
 }
 
 } // namespace core

@@ -21,6 +21,9 @@ std::string boardListForm();
 // http or https address free of control characters.
 std::string updateAddressFromList(std::string_view listPage, std::string_view version);
 
+// The fetching functions answer the empty text when the page did not arrive, an answer with a
+// failing status (404, 500, ...) included.
+
 // GETs the account's home page and cuts the board code out of it.
 std::string fetchBoardCode();
 // GETs the content page of the code and answers the cookies it set, items joined by ";".

@@ -4,16 +4,15 @@
 
 namespace core {
 
-net::RequestArgs counterRequest() {
-    net::RequestArgs request;
+net::PageRequest counterRequest() {
+    net::PageRequest request;
     request.address = std::string(net::kCounterAddress);
     request.headers = "Host:" + std::string(net::kCounterHost) + "\r\nReferer:" + std::string(net::kBoardHomeAddress);
     return request;
 }
 
 void countVisit() {
-    net::RequestArgs request = counterRequest();
-    net::httpRequest(request);
+    net::httpRequest(counterRequest());
 }
 
 } // namespace core

@@ -8,7 +8,7 @@ namespace core {
 
 // The counting request: GET, with the lines "Host:" + counting host and "Referer:" + the board's
 // home page (no blank after either colon); the page request adds its default lines after them.
-net::RequestArgs counterRequest();
+net::PageRequest counterRequest();
 // Sends it and forgets the answer. Blocks; run on a worker.
 void countVisit();
 

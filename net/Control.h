@@ -15,7 +15,7 @@ struct Timeouts {
     std::chrono::milliseconds total{0};   // the whole transfer, from its start to its last byte
 };
 
-// Ends every running transfer at once with its failure result (empty bytes, 0), and makes every
+// Ends every running transfer at once with a failed result (Failure::Stopped), and makes every
 // later one fail the same way without touching the network; the connections kept for later page
 // requests are closed once the last running transfer has ended. Used at shutdown, so that quitting
 // never waits on a silent server. Safe from any thread.
@@ -29,8 +29,9 @@ struct StopState;
 class StopSignal {
 public:
     StopSignal();
-    // Ends every transfer running under the signal at once with its failure result, and makes every
-    // later one under it fail the same way without touching the network. Safe from any thread.
+    // Ends every transfer running under the signal at once with a failed result (Failure::Stopped),
+    // and makes every later one under it fail the same way without touching the network. Safe from
+    // any thread.
     void stop() const;
     bool stopped() const;
 

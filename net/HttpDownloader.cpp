@@ -116,6 +116,7 @@ struct HttpDownloader::Sink {
     std::int64_t written = 0;
     Clock::time_point start;
     ProgressRecord *record = nullptr;
+    Error failure; // why a piece was refused
 
     bool flush() {
         file.write(gathered.data(), static_cast<std::streamsize>(gathered.size()));
@@ -127,33 +128,40 @@ struct HttpDownloader::Sink {
 HttpDownloader::HttpDownloader() = default;
 HttpDownloader::~HttpDownloader() = default;
 
-int HttpDownloader::open(std::string_view verb, std::string_view address) {
+bool HttpDownloader::open(std::string_view verb, std::string_view address) {
     transfer_.reset();
     target_.reset();
     requestHeaders_.clear();
     responseHeaders_.clear();
+    sendError_ = {};
     std::optional<RequestTarget> target = splitDownloadAddress(address);
-    if (!target || detail::abortRequested())
-        return 0;
+    if (!target) {
+        sendError_ = {Failure::BadAddress, "no host, or a control character in the address"};
+        return false;
+    }
+    if (detail::abortRequested()) {
+        sendError_ = {Failure::Stopped, "stopped before it was sent"};
+        return false;
+    }
     target_ = std::make_unique<RequestTarget>(std::move(*target));
     verb_ = upper(verb);
-    return 1;
+    return true;
 }
 
-int HttpDownloader::setRequestHeader(std::string_view name, std::string_view value) {
+bool HttpDownloader::setRequestHeader(std::string_view name, std::string_view value) {
     // A line break would make more than one header line of it.
     if (!target_ || name.empty() || name.find_first_of("\r\n") != std::string_view::npos ||
         value.find_first_of("\r\n") != std::string_view::npos)
-        return 0;
+        return false;
     std::string line = std::string(name) + ":" + std::string(value);
     for (std::string &existing : requestHeaders_) {
         if (text::equalsIgnoringAsciiCase(std::string_view(existing).substr(0, existing.find(':')), name)) {
             existing = std::move(line);
-            return 1;
+            return true;
         }
     }
     requestHeaders_.push_back(std::move(line));
-    return 1;
+    return true;
 }
 
 // The end of a header block: it is the final one unless it is an interim answer or a redirect
@@ -187,11 +195,15 @@ bool HttpDownloader::onBody(std::string_view piece) {
 }
 
 bool HttpDownloader::writePiece(std::string_view piece) {
-    if (detail::abortRequested())
+    if (detail::abortRequested()) {
+        sink_->failure = {Failure::Stopped, "stopped"};
         return false;
+    }
     sink_->gathered.append(piece);
-    if (sink_->gathered.size() >= kFileBufferSize && !sink_->flush())
+    if (sink_->gathered.size() >= kFileBufferSize && !sink_->flush()) {
+        sink_->failure = {Failure::File, "the file takes no more bytes"};
         return false;
+    }
     sink_->written += static_cast<std::int64_t>(piece.size());
     ++pieceCount_;
     largestPiece_ = std::max(largestPiece_, piece.size());
@@ -203,17 +215,28 @@ bool HttpDownloader::writePiece(std::string_view piece) {
     return true;
 }
 
-int HttpDownloader::send() {
+bool HttpDownloader::send() {
     responseHeaders_.clear();
     early_.clear();
     headersDone_ = false;
     status_ = 0;
     transfer_.reset();
-    if (!target_ || detail::abortRequested())
-        return 0;
+    if (!target_) {
+        if (!sendError_.failed())
+            sendError_ = {Failure::BadAddress, "no request was opened"};
+        return false;
+    }
+    sendError_ = {};
+    if (detail::abortRequested()) {
+        sendError_ = {Failure::Stopped, "stopped before it was sent"};
+        return false;
+    }
     transfer_ = std::make_unique<detail::Transfer>();
-    if (!transfer_->valid())
-        return 0;
+    if (!transfer_->valid()) {
+        sendError_ = {Failure::Other, "the transfer library could not start a transfer"};
+        transfer_.reset();
+        return false;
+    }
 
     CURL *easy = transfer_->easy();
     transfer_->configure(curlUrl(*target_), kDownloadLimits);
@@ -233,36 +256,54 @@ int HttpDownloader::send() {
 
     transfer_->drive([this] { return headersDone_; });
     if (transfer_->finished() && transfer_->result() != CURLE_OK) {
+        sendError_ = transfer_->error();
         responseHeaders_.clear();
         transfer_.reset();
-        return 0;
+        return false;
     }
     if (!headersDone_) {
         responseHeaders_ = transfer_->headerBlock();
         status_ = statusOf(easy);
     }
-    return 1;
+    return true;
 }
 
 std::string HttpDownloader::responseHeader(std::string_view name) const {
     return headerValue(responseHeaders_, name).value_or(responseHeaders_);
 }
 
-int HttpDownloader::downloadToFile(std::string &directory, std::string_view fileName, ProgressFunction progress,
-                                   int callerValue) {
+DownloadResult HttpDownloader::downloadToFile(std::string &directory, std::string_view fileName,
+                                              ProgressFunction progress, int callerValue) {
     pieceCount_ = 0;
     largestPiece_ = 0;
+    DownloadResult result;
+    result.status = status_;
     std::error_code error;
-    if (!fs::is_directory(fsPath(directory), error))
-        return 0;
+    if (!fs::is_directory(fsPath(directory), error)) {
+        result.error = {Failure::File, "no such folder: " + text::gbkToUtf8(directory)};
+        return result;
+    }
     if (directory.empty() || (directory.back() != '/' && directory.back() != '\\'))
         directory += kSeparator;
 
-    const std::int64_t total = text::decimalValue(responseHeader("Content-Length")).value_or(0);
+    if (!transfer_) {
+        result.error = sendError_.failed() ? sendError_ : Error{Failure::Other, "the request was not sent"};
+        return result;
+    }
+    const std::string_view block = responseHeaders_;
+    const std::optional<std::string> length = headerValue(block, "Content-Length");
+    const std::int64_t total = text::decimalValue(length.value_or("")).value_or(0);
+    result.length = total;
     // Only a complete answer of a known length may become the file: an error page or a body of
     // unknown length would end up where the caller expects the real file.
-    if (total <= 0 || !transfer_ || (status_ != 200 && status_ != 206))
-        return 0;
+    if (status_ != 200 && status_ != 206) {
+        result.error = {Failure::Status, std::string(block.substr(0, block.find("\r\n")))};
+        return result;
+    }
+    if (total <= 0) {
+        result.error = {Failure::NoLength, length ? "Content-Length: " + *length : "no Content-Length"};
+        return result;
+    }
 
     const fs::path target = fsPath(directory + std::string(fileName));
     fs::path partial = target;
@@ -270,8 +311,10 @@ int HttpDownloader::downloadToFile(std::string &directory, std::string_view file
     Sink sink;
     sink.gathered.reserve(kFileBufferSize + kReceiveBufferSize);
     sink.file.open(partial, std::ios::binary | std::ios::trunc);
-    if (!sink.file)
-        return 0;
+    if (!sink.file) {
+        result.error = {Failure::File, "cannot create " + text::gbkToUtf8(directory + std::string(fileName))};
+        return result;
+    }
 
     std::unique_ptr<ProgressRecord> record;
     std::thread watcher;
@@ -286,7 +329,7 @@ int HttpDownloader::downloadToFile(std::string &directory, std::string_view file
 
     sink.start = Clock::now();
     sink_ = &sink;
-    bool ok = true;
+    bool ok = true; // no piece was refused
     for (const std::string &chunk : early_) {
         for (size_t offset = 0; ok && offset < chunk.size(); offset += kPieceSize)
             ok = writePiece(std::string_view(chunk).substr(offset, kPieceSize));
@@ -295,15 +338,27 @@ int HttpDownloader::downloadToFile(std::string &directory, std::string_view file
     if (ok)
         transfer_->drive();
     sink_ = nullptr;
-    ok = ok && transfer_->result() == CURLE_OK && sink.written == total && sink.flush();
+    // Why it failed: a piece the file did not take (its writer says why), else the transfer,
+    // else a body shorter than announced.
+    if (sink.failure.failed())
+        result.error = sink.failure;
+    else if (transfer_->result() != CURLE_OK)
+        result.error = transfer_->error();
+    else if (sink.written != total)
+        result.error = {Failure::Reset,
+                        std::to_string(sink.written) + " of " + std::to_string(total) + " bytes"};
+    ok = !result.error.failed() && sink.flush();
     sink.file.close();
     ok = ok && !sink.file.fail();
     if (ok) {
         fs::rename(partial, target, error);
         ok = !error;
     }
+    if (!ok && !result.error.failed())
+        result.error = {Failure::File, "cannot write " + target.string()};
     if (!ok)
         fs::remove(partial, error);
+    result.written = sink.written;
 
     if (record) {
         {
@@ -317,26 +372,44 @@ int HttpDownloader::downloadToFile(std::string &directory, std::string_view file
         watcher.join();
     }
     transfer_.reset();
-    return ok ? 1 : 0;
+    return result;
 }
 
-std::string probeFileSize(std::string_view address) {
+SizeProbe probeFileSize(std::string_view address) {
+    SizeProbe probe;
     const std::optional<RequestTarget> target = splitDownloadAddress(address);
-    if (!target || detail::abortRequested())
-        return "0";
+    if (!target) {
+        probe.error = {Failure::BadAddress, "no host, or a control character in the address"};
+        return probe;
+    }
+    if (detail::abortRequested()) {
+        probe.error = {Failure::Stopped, "stopped before it was sent"};
+        return probe;
+    }
     detail::Transfer transfer;
-    if (!transfer.valid())
-        return "0";
+    if (!transfer.valid()) {
+        probe.error = {Failure::Other, "the transfer library could not start a transfer"};
+        return probe;
+    }
     transfer.configure(curlUrl(*target), kProbeLimits);
     CURL *easy = transfer.easy();
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
     transfer.drive();
-    const long status = statusOf(easy);
-    if (transfer.result() != CURLE_OK || (status != 200 && status != 206))
-        return "0";
-    return headerValue(transfer.headerBlock(), "Content-Length").value_or("0");
+    probe.error = transfer.error();
+    if (probe.error.failed())
+        return probe;
+    probe.status = statusOf(easy);
+    const std::string_view block = transfer.headerBlock();
+    if (probe.status != 200 && probe.status != 206) {
+        probe.error = {Failure::Status, std::string(block.substr(0, block.find("\r\n")))};
+        return probe;
+    }
+    probe.length = headerValue(block, "Content-Length").value_or("");
+    if (probe.length.empty())
+        probe.error = {Failure::NoLength, "no Content-Length"};
+    return probe;
 }
 
 } // namespace net

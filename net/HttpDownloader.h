@@ -1,6 +1,8 @@
 #pragma once
 // Streaming file download with progress reports, and the size probe of the self-update.
 
+#include "net/Result.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -21,6 +23,26 @@ struct RequestTarget;
 using ProgressFunction =
     std::function<void(int callerValue, std::int64_t total, std::int64_t done, std::int64_t elapsedMs)>;
 
+// What a download answers.
+struct DownloadResult {
+    long status = 0;          // of the final response; 0 when none arrived
+    std::int64_t length = 0;  // the Content-Length the answer announced; 0 when none
+    std::int64_t written = 0; // bytes that went into the file (which is removed again unless all are in)
+    Error error;
+
+    // The whole announced body is in the file under its name.
+    bool ok() const { return !error.failed(); }
+};
+
+// What a size probe answers.
+struct SizeProbe {
+    long status = 0;    // of the final response; 0 when none arrived
+    std::string length; // the Content-Length value as the answer wrote it; empty without one
+    Error error;        // Failure::Status unless the status is 200 or 206, Failure::NoLength without a length
+
+    bool ok() const { return !error.failed(); }
+};
+
 // One request object for one download: open, setRequestHeader (any number), send,
 // downloadToFile. Used by one thread at a time.
 class HttpDownloader {
@@ -30,25 +52,26 @@ public:
     HttpDownloader(const HttpDownloader &) = delete;
     HttpDownloader &operator=(const HttpDownloader &) = delete;
 
-    // Prepares a request with the verb (upper-cased) to the address. 1 when ready, else 0. A
-    // second open replaces the first request, headers included.
-    int open(std::string_view verb, std::string_view address);
+    // Prepares a request with the verb (upper-cased) to the address. True when ready. A second open
+    // replaces the first request, headers included.
+    bool open(std::string_view verb, std::string_view address);
     // Sends the line name + ":" + value (no blank is added after the colon), replacing a header
-    // of that name (any case) or adding it. 1 on success; 0 before open, for an empty name, or
-    // when the name or the value holds a line break.
-    int setRequestHeader(std::string_view name, std::string_view value);
-    // Sends the request and waits for the response headers. 1 when they arrived, else 0.
-    int send();
+    // of that name (any case) or adding it. False before open, for an empty name, or when the name
+    // or the value holds a line break.
+    bool setRequestHeader(std::string_view name, std::string_view value);
+    // Sends the request and waits for the response headers. True when they arrived; else
+    // downloadToFile answers why not.
+    bool send();
     // The value of the response header `name`, found in any case: the text after its colon
     // without the blanks around it. The whole header text when there is no such header.
     std::string responseHeader(std::string_view name) const;
 
     // Streams the body into directory + fileName (directory: GBK, a separator is appended unless
-    // it ends with one, and the caller's text receives it). 1 when the whole body announced by
-    // Content-Length is in the file, else 0; the file then does not exist under its name (an
-    // earlier file of that name is replaced only by a complete one).
-    int downloadToFile(std::string &directory, std::string_view fileName, ProgressFunction progress = {},
-                       int callerValue = 0);
+    // it ends with one, and the caller's text receives it). Succeeds when the whole body announced
+    // by Content-Length, under the status 200 or 206, is in the file; otherwise the file does not
+    // exist under its name (an earlier file of that name is replaced only by a complete one).
+    DownloadResult downloadToFile(std::string &directory, std::string_view fileName,
+                                  ProgressFunction progress = {}, int callerValue = 0);
 
     // What the last downloadToFile saw: the number of pieces written and the largest of them.
     std::size_t pieceCount() const { return pieceCount_; }
@@ -73,13 +96,14 @@ private:
     bool headersDone_ = false;
     long status_ = 0;
     std::vector<std::string> early_;          // body pieces that came with the headers
+    Error sendError_;                         // why the last open or send failed
     Sink *sink_ = nullptr;
     std::size_t pieceCount_ = 0;
     std::size_t largestPiece_ = 0;
 };
 
 // The size of the file at `address` from a HEAD request (5 s resolve, 5 s connect, 10 s send and
-// 5 s receive time-outs): the Content-Length text when the status is 200 or 206, else "0".
-std::string probeFileSize(std::string_view address);
+// 5 s receive time-outs): its Content-Length when the status is 200 or 206.
+SizeProbe probeFileSize(std::string_view address);
 
 } // namespace net

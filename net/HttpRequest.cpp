@@ -103,13 +103,13 @@ void mergeCookies(std::string &cookies, std::string &returnedCookies) {
 }
 
 // Reads the Location value and the Set-Cookie items out of the raw header text.
-void scanHeaderLines(std::string_view raw, std::string &returnedHeaders, std::string &returnedCookies) {
-    returnedHeaders.clear();
+void scanHeaderLines(std::string_view raw, std::string &location, std::string &returnedCookies) {
+    location.clear();
     returnedCookies.clear();
     constexpr std::string_view setCookie = "Set-Cookie:";
     for (std::string_view line : text::splitLines(raw)) {
         if (contains(line, "Location:"))
-            returnedHeaders = text::trimBlanks(line.substr(line.find(':') + 1), text::Blanks::Text);
+            location = text::trimBlanks(line.substr(line.find(':') + 1), text::Blanks::Text);
         if (contains(line, "Set-Cookie")) {
             // The cookie is the text after "Set-Cookie:" up to its first ";", or to the line end
             // when it carries no attributes.
@@ -128,8 +128,6 @@ void scanHeaderLines(std::string_view raw, std::string &returnedHeaders, std::st
             returnedCookies += item;
         }
     }
-    if (returnedHeaders.empty())
-        returnedHeaders = std::string(raw);
 }
 
 std::string untilNul(std::string text) {
@@ -139,45 +137,52 @@ std::string untilNul(std::string text) {
     return text;
 }
 
-// One page request on its transfer: composed from the caller's arguments, and its answer read
-// back into them.
+// One page request on its transfer: composed from the request, and its answer read into a result.
 class PageTransfer {
 public:
-    explicit PageTransfer(RequestArgs &args) : args_(args), transfer_(detail::Reuse::Pooled) {}
+    explicit PageTransfer(const PageRequest &request)
+        : request_(request)
+        , transfer_(detail::Reuse::Pooled) {
+        result_.cookies = request_.cookies;
+    }
 
     detail::Transfer &transfer() { return transfer_; }
 
-    // Sets the transfer up; false (with no argument touched) when nothing can be sent.
+    // Sets the transfer up; false (the result then says why) when nothing can be sent.
     bool prepare() {
-        if (detail::abortRequested())
+        if (detail::abortRequested()) {
+            result_.error = {Failure::Stopped, "stopped before it was sent"};
             return false;
-        const std::optional<RequestTarget> target = splitPageAddress(args_.address);
-        if (!target || !transfer_.valid())
+        }
+        const std::optional<RequestTarget> target = splitPageAddress(request_.address);
+        if (!target) {
+            result_.error = {Failure::BadAddress, "no host, or a control character in the address"};
             return false;
-
-        const std::string agent = agentOf(args_.headers);
-        args_.headers = completeHeaders(std::move(args_.headers), args_.address, args_.cookies);
+        }
+        if (!transfer_.valid()) {
+            result_.error = {Failure::Other, "the transfer library could not start a transfer"};
+            return false;
+        }
 
         // The proxy applies to the http scheme only.
         std::string proxy;
-        if (args_.proxy && !args_.proxy->empty() && !target->secure)
-            proxy = "http://" + *args_.proxy;
+        if (!request_.proxy.empty() && !target->secure)
+            proxy = "http://" + request_.proxy;
         transfer_.configure(curlUrl(*target), kPageLimits, proxy);
         CURL *easy = transfer_.easy();
-        transfer_.setHeaderLines(headerLines(args_.headers));
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, args_.noRedirect ? 0L : 1L);
+        agent_ = agentOf(request_.headers);
+        transfer_.setHeaderLines(headerLines(requestHeaderText(request_)));
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, agent_.c_str());
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request_.followRedirects ? 1L : 0L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
 
-        if (args_.method == 0) {
+        if (request_.method == PageRequest::Method::Get) {
             curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         } else {
-            if (args_.postBytes.empty())
-                args_.postBytes = args_.postText;
-            body_ = args_.postBytes;
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body_.data());
-            if (args_.method != 1)
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(request_.body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request_.body.data());
+            if (request_.method == PageRequest::Method::GetWithBody)
                 curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "GET");
             // A kept connection that the server has closed meanwhile makes libcurl send the
             // request again on a new one, which may repeat a post the server did act on: a
@@ -185,34 +190,46 @@ public:
             curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
         }
         transfer_.onBody([this](std::string_view piece) {
-            response_.append(piece);
+            result_.body.append(piece);
             return true;
         });
         return true;
     }
 
-    // After the transfer ended: the raw header block, the returned headers and cookies and the
-    // merged cookie text into the arguments; answers the body (empty bytes when it failed).
-    std::string finish() {
-        const bool completed = transfer_.finished() && transfer_.result() == CURLE_OK;
-        // A header block that could not be read, or is too long to keep, reads as 5,000 blanks.
-        if (completed && transfer_.headerBlock().size() < kRawHeaderLimit)
-            args_.rawHeaders = transfer_.headerBlock();
-        else
-            args_.rawHeaders.assign(kRawHeaderLimit, ' ');
-        applyResponseHeaders(args_);
-
+    // After the transfer ended (or could not start): the answer as the result. The cookies are
+    // merged with the answer's, or only tidied when no whole answer came.
+    PageResult finish() {
+        if (!transfer_.finished() && !result_.error.failed())
+            transfer_.finish(CURLE_ABORTED_BY_CALLBACK);
+        if (result_.error.failed()) // nothing was sent
+            return std::move(result_);
+        result_.error = transfer_.error();
+        result_.headerBlock = transfer_.headerBlock();
+        curl_easy_getinfo(transfer_.easy(), CURLINFO_RESPONSE_CODE, &result_.status);
+        const bool completed = !result_.error.failed();
         // A body cut short by a failed transfer is no body.
         if (!completed)
-            return {};
-        return std::move(response_);
+            result_.body.clear();
+        HeaderReading reading = readHeaderBlock(
+            completed ? std::string_view(result_.headerBlock) : std::string_view(), request_.cookies);
+        result_.location = std::move(reading.location);
+        result_.setCookies = std::move(reading.setCookies);
+        result_.cookies = std::move(reading.cookies);
+
+        const bool success = result_.status >= 200 && result_.status < 300;
+        const bool redirectAsked = !request_.followRedirects && result_.status >= 300 && result_.status < 400;
+        if (completed && !success && !redirectAsked) {
+            const std::string_view block = result_.headerBlock;
+            result_.error = {Failure::Status, std::string(block.substr(0, block.find("\r\n")))};
+        }
+        return std::move(result_);
     }
 
 private:
-    RequestArgs &args_;
+    const PageRequest &request_;
     detail::Transfer transfer_;
-    std::string body_;
-    std::string response_;
+    std::string agent_;
+    PageResult result_;
 };
 
 // The host part of an address, the key under which its connections are kept.
@@ -223,19 +240,45 @@ std::string originOf(std::string_view address) {
 
 } // namespace
 
-std::string httpRequest(RequestArgs &args) {
-    PageTransfer page(args);
-    if (!page.prepare())
-        return {};
-    page.transfer().drive();
+std::string requestHeaderText(const PageRequest &request) {
+    return completeHeaders(request.headers, request.address, request.cookies);
+}
+
+HeaderReading readHeaderBlock(std::string_view block, std::string_view cookies) {
+    HeaderReading reading;
+    if (block.size() < kHeaderScanLimit)
+        scanHeaderLines(block, reading.location, reading.setCookies);
+    reading.cookies = cookies;
+    mergeCookies(reading.cookies, reading.setCookies);
+    return reading;
+}
+
+PageResult httpRequest(const PageRequest &request) {
+    PageTransfer page(request);
+    if (page.prepare())
+        page.transfer().drive();
     return page.finish();
+}
+
+PageResult httpRequest(std::string_view address) {
+    PageRequest request;
+    request.address = address;
+    return httpRequest(request);
+}
+
+std::string PageResult::text() const {
+    return untilNul(body);
+}
+
+std::string PageResult::utf8Text() const {
+    return untilNul(text::utf8ToGbk(body));
 }
 
 void httpRequestMany(const std::vector<std::string> &addresses, int parallel, const PageSink &onPage,
                      const std::function<bool()> &stop) {
     struct Running {
         std::size_t index;
-        RequestArgs args;
+        PageRequest request;
         std::unique_ptr<PageTransfer> page;
     };
     if (addresses.empty())
@@ -261,14 +304,9 @@ void httpRequestMany(const std::vector<std::string> &addresses, int parallel, co
         while (running.size() < most && next < addresses.size()) {
             auto page = std::make_unique<Running>();
             page->index = next++;
-            page->args.address = addresses[page->index];
-            page->page = std::make_unique<PageTransfer>(page->args);
-            if (!page->page->prepare()) {
-                if (!onPage(page->index, std::string()))
-                    return;
-                continue;
-            }
-            if (!pump.add(page->page->transfer())) {
+            page->request.address = addresses[page->index];
+            page->page = std::make_unique<PageTransfer>(page->request);
+            if (!page->page->prepare() || !pump.add(page->page->transfer())) {
                 if (!onPage(page->index, page->page->finish()))
                     return;
                 continue;
@@ -305,38 +343,6 @@ void httpRequestMany(const std::vector<std::string> &addresses, int parallel, co
         if (running.size() == most || next == addresses.size())
             pump.wait(waitMs);
     }
-}
-
-void applyResponseHeaders(RequestArgs &args) {
-    scanHeaderLines(args.rawHeaders, args.returnedHeaders, args.returnedCookies);
-    mergeCookies(args.cookies, args.returnedCookies);
-}
-
-std::string httpRequest(std::string_view address) {
-    RequestArgs args;
-    args.address = address;
-    return httpRequest(args);
-}
-
-// The two text forms pass every argument on, in and out.
-std::string httpRequestText(RequestArgs &args) {
-    return untilNul(httpRequest(args));
-}
-
-std::string httpRequestText(std::string_view address) {
-    RequestArgs args;
-    args.address = address;
-    return httpRequestText(args);
-}
-
-std::string httpRequestUtf8(RequestArgs &args) {
-    return untilNul(text::utf8ToGbk(httpRequest(args)));
-}
-
-std::string httpRequestUtf8(std::string_view address) {
-    RequestArgs args;
-    args.address = address;
-    return httpRequestUtf8(args);
 }
 
 } // namespace net

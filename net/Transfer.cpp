@@ -91,6 +91,36 @@ void setConnectionReuse(bool reuse) { reuseConnections.store(reuse); }
 
 } // namespace testing
 
+std::string_view failureName(Failure failure) {
+    switch (failure) {
+    case Failure::None:
+        return "no failure";
+    case Failure::BadAddress:
+        return "bad address";
+    case Failure::NoConnection:
+        return "no connection";
+    case Failure::TimedOut:
+        return "time-out";
+    case Failure::Reset:
+        return "connection broken off";
+    case Failure::TooLarge:
+        return "too large";
+    case Failure::BadHeaders:
+        return "bad header block";
+    case Failure::Stopped:
+        return "stopped";
+    case Failure::Status:
+        return "failing status";
+    case Failure::NoLength:
+        return "no length";
+    case Failure::File:
+        return "file not written";
+    case Failure::Other:
+        return "other failure";
+    }
+    return "other failure";
+}
+
 namespace detail {
 namespace {
 
@@ -324,6 +354,46 @@ void Transfer::finish(CURLcode result) {
     result_ = result;
 }
 
+Error Transfer::error() const {
+    if (!finished_)
+        return {Failure::Stopped, "the transfer did not end"};
+    const std::string why = curl_easy_strerror(result_);
+    switch (result_) {
+    case CURLE_OK:
+        return {};
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return {Failure::BadAddress, why};
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+        return {Failure::NoConnection, why};
+    case CURLE_OPERATION_TIMEDOUT:
+        return {Failure::TimedOut, why};
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return {Failure::Reset, why};
+    case CURLE_FILESIZE_EXCEEDED:
+        return {Failure::TooLarge, why};
+    case CURLE_WRITE_ERROR:
+        return tooLarge_ ? Error{Failure::TooLarge, why} : Error{Failure::Other, why};
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+        return {Failure::BadHeaders, why};
+    case CURLE_ABORTED_BY_CALLBACK:
+        return {Failure::Stopped, why};
+    default:
+        return {Failure::Other, why};
+    }
+}
+
 // The one collector of response header blocks.
 size_t Transfer::onHeaderLine(char *data, size_t size, size_t count, void *self) {
     auto *transfer = static_cast<Transfer *>(self);
@@ -343,8 +413,10 @@ size_t Transfer::onBodyBytes(char *data, size_t size, size_t count, void *self) 
     auto *transfer = static_cast<Transfer *>(self);
     const std::string_view piece(data, size * count);
     transfer->bodyBytes_ += piece.size();
-    if (transfer->maxBody_ > 0 && transfer->bodyBytes_ > transfer->maxBody_)
+    if (transfer->maxBody_ > 0 && transfer->bodyBytes_ > transfer->maxBody_) {
+        transfer->tooLarge_ = true;
         return CURL_WRITEFUNC_ERROR;
+    }
     if (transfer->bodySink_ && !transfer->bodySink_(piece))
         return CURL_WRITEFUNC_ERROR;
     return piece.size();

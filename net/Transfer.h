@@ -4,6 +4,7 @@
 // the loop that drives an easy handle.
 
 #include "net/Control.h"
+#include "net/Result.h"
 #include "net/Services.h"
 
 #include <chrono>
@@ -106,6 +107,9 @@ public:
     CURLcode result() const { return result_; }
     bool finished() const { return finished_; }
     void finish(CURLcode result);
+    // What the ended transfer's result says: no failure, or which step failed and why. A body
+    // refused by its sink reads as Failure::Other; the sink's owner knows better.
+    Error error() const;
 
     // The silence watch, for whoever drives the transfer: restarts its clock (time spent outside
     // the driving loop is no silence); answers whether the connection has moved no byte for the
@@ -132,6 +136,7 @@ private:
     std::function<bool(std::string_view)> bodySink_;
     std::size_t maxBody_ = 0;
     std::size_t bodyBytes_ = 0;
+    bool tooLarge_ = false; // the body went beyond maxBody_
     // Silence watch: a transfer whose connection moves no byte for `idle_` fails.
     std::chrono::milliseconds idle_{0};
     bool connected_ = false;

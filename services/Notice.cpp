@@ -56,7 +56,8 @@ int storeNewlyAired(const NoticeJob &job, const std::vector<std::string> &items)
 }
 
 void runNotice(const NoticeJob &job) {
-    const core::NotePage note = core::parseNotePage(net::httpRequestUtf8(net::kNotePageAddress));
+    const net::PageResult page = net::httpRequest(net::kNotePageAddress);
+    const core::NotePage note = core::parseNotePage(page.ok() ? page.utf8Text() : std::string());
     job.onState([&](core::ProgramState &state) {
         state.notice.remoteVersion = note.version;
         state.notice.announcementText = note.announcement;

@@ -97,7 +97,8 @@ bool downloadOnce(const DownloadJob &job) {
     downloader.send();
     std::string directory = text::utf8ToGbk(job.directory);
     const bool complete =
-        downloader.downloadToFile(directory, gbk(core::kDownloadedProgramFileName), progressReport(job), 123) == 1;
+        downloader.downloadToFile(directory, gbk(core::kDownloadedProgramFileName), progressReport(job), 123)
+            .ok();
     std::error_code error;
     const auto size = fs::file_size(fsPath(job.downloadedPath()), error);
     if (complete && !error && static_cast<std::int64_t>(size) >= job.total)
@@ -137,7 +138,8 @@ void downloadUpdate(const DownloadJob &job) {
         if (job.ended())
             return;
     }
-    const std::string manifest = net::httpRequest(core::manifestAddress(job.address));
+    const net::PageResult manifestPage = net::httpRequest(core::manifestAddress(job.address));
+    const std::string manifest = manifestPage.ok() ? manifestPage.body : std::string();
     if (job.ended())
         return;
     // A file the manifest does not vouch for as the offered, newer version (an older release
@@ -249,7 +251,13 @@ void UpdateWindow::onUpdateClicked() {
     // The probe runs on a worker while the window waits without input; closing it stops the probe.
     const std::string address = state_.notice.updateFileAddress;
     waitForNetwork<std::string>(
-        this, [address] { return core::isWebAddress(address) ? net::probeFileSize(address) : std::string("0"); },
+        this,
+        [address] {
+            if (!core::isWebAddress(address))
+                return std::string("0");
+            const net::SizeProbe probe = net::probeFileSize(address);
+            return probe.ok() ? probe.length : std::string("0");
+        },
         [this](std::string size) {
             updateFileSize_ = std::move(size);
             if (!core::probedSizeAccepted(updateFileSize_)) {

@@ -58,7 +58,8 @@ void EpisodeDetails::onRowClicked(EpisodeListView *list) {
 
 void EpisodeDetails::fetchThumbnail(const QPointer<PictureBox> &thumbnail, const std::string &address,
                                     const std::string &noPreviewImage) {
-    const std::string body = net::httpRequest(address);
+    const net::PageResult picture = net::httpRequest(address);
+    const std::string body = picture.ok() ? picture.body : std::string();
     // The bytes go to the canvas as they came; it decodes them when it draws.
     core::runOnGui([&] {
         if (thumbnail)

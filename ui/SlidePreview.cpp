@@ -114,9 +114,9 @@ void SlidePreview::load(const QPointer<SlidePreview> &self, const std::string &p
     if (!alive)
         return;
 
-    const std::string page =
-        net::httpRequestUtf8(std::string(net::kPptvPageAddress) + imaging::showPagePath(pptvId));
-    const imaging::ShowPageInfo info = imaging::parseShowPage(page);
+    const net::PageResult page =
+        net::httpRequest(std::string(net::kPptvPageAddress) + imaging::showPagePath(pptvId));
+    const imaging::ShowPageInfo info = imaging::parseShowPage(page.ok() ? page.utf8Text() : std::string());
     const int frames = imaging::frameCount(info.duration);
     core::runOnGui([&] {
         // A bar cannot hold position 1 with a maximum below 1; such a load fails anyway and the
@@ -133,7 +133,9 @@ void SlidePreview::load(const QPointer<SlidePreview> &self, const std::string &p
         addresses.push_back(std::string(net::kPptvImageAddress) + imaging::spriteSheetPath(info.spriteId, n));
     net::httpRequestMany(
         addresses, kSheetsAtOnce,
-        [&sheets](std::size_t n, std::string bytes) { return sheets.add(static_cast<int>(n), std::move(bytes)); },
+        [&sheets](std::size_t n, net::PageResult sheet) {
+            return sheets.add(static_cast<int>(n), sheet.ok() ? std::move(sheet.body) : std::string());
+        },
         [] { return core::shuttingDown(); });
     imaging::PreviewTiles cut = sheets.take();
     const bool success = frames > 0 && cut.tiles.size() == static_cast<size_t>(frames);

@@ -89,7 +89,7 @@ size_t writeTo(char *data, size_t size, size_t count, void *user) {
 void HttpRequest_SmallPage(benchmark::State &state) {
     server();
     for (auto _ : state) {
-        const std::string body = net::httpRequest("http://bench.test/page");
+        const std::string body = net::httpRequest("http://bench.test/page").body;
         if (body.size() != kPageSize)
             state.SkipWithError("short page");
     }
@@ -118,7 +118,7 @@ void DownloadToFile_50MB(benchmark::State &state) {
         downloader.open("GET", "http://bench.test/file");
         downloader.send();
         std::string directory = scratch().string();
-        if (downloader.downloadToFile(directory, "ours.bin") != 1)
+        if (!downloader.downloadToFile(directory, "ours.bin").ok())
             state.SkipWithError("download failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));

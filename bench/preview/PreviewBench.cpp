@@ -122,13 +122,15 @@ void BM_PreviewClick_SheetsTogether(benchmark::State &state) {
 void loadOneByOne(const std::string &pptvId, std::atomic<bool> &published, size_t &frames) {
     core::runOnGui([] {});
     const std::string page =
-        net::httpRequestUtf8(std::string(net::kPptvPageAddress) + imaging::showPagePath(pptvId));
+        net::httpRequest(std::string(net::kPptvPageAddress) + imaging::showPagePath(pptvId)).utf8Text();
     const imaging::ShowPageInfo info = imaging::parseShowPage(page);
     const int count = imaging::frameCount(info.duration);
     core::runOnGui([] {});
     imaging::PreviewSheets sheets(count);
     for (int n = 0; n < sheets.sheetsWanted() && !sheets.decided(); ++n)
-        sheets.add(n, net::httpRequest(std::string(net::kPptvImageAddress) + imaging::spriteSheetPath(info.spriteId, n)));
+        sheets.add(n, net::httpRequest(std::string(net::kPptvImageAddress) +
+                                       imaging::spriteSheetPath(info.spriteId, n))
+                          .body);
     auto tiles = std::make_shared<const std::vector<std::string>>(sheets.take().tiles);
     core::runOnGui([&] {
         frames = tiles->size();
@@ -164,7 +166,7 @@ void tenPagesKept(benchmark::State &state, std::chrono::milliseconds latency) {
     net::testing::setConnectionReuse(true);
     for (auto _ : state) {
         for (int i = 0; i < 10; ++i) {
-            if (net::httpRequest(kTlsPage).size() != kPageSize)
+            if (net::httpRequest(kTlsPage).body.size() != kPageSize)
                 state.SkipWithError("short page");
         }
     }

@@ -1,4 +1,4 @@
-// A response's header block as a server may send it, applied as the page request applies it: the
+// A response's header block as a server may send it, read as the page request reads it: the
 // Location value, the Set-Cookie items and their merge into the caller's cookies. Input: the
 // caller's cookie text, a NUL, then the header block.
 
@@ -26,31 +26,26 @@ bool isAscii(std::string_view s) {
     return true;
 }
 
-net::RequestArgs applied(std::string cookies, std::string_view raw) {
-    net::RequestArgs args;
-    args.cookies = std::move(cookies);
-    args.rawHeaders = raw;
-    net::applyResponseHeaders(args);
-    return args;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char *>(data), size);
     const auto [cookies, raw] = fuzzcheck::splitAtNul(input);
 
-    const net::RequestArgs args = applied(std::string(cookies), raw);
-    require(args.rawHeaders == raw, "the header block was changed");
-    // The Location value, else the whole block: text of the block either way.
-    require(raw.find(args.returnedHeaders) != std::string_view::npos, "returnedHeaders is not text of the block");
-    if (raw.find("Set-Cookie") == std::string_view::npos)
-        require(args.returnedCookies.empty(), "cookies from a block without Set-Cookie");
+    const net::HeaderReading reading = net::readHeaderBlock(raw, cookies);
+    // The Location value is text of the block; a block without one, or one too long to read, has none.
+    require(raw.find(reading.location) != std::string_view::npos,
+            "the Location value is not text of the block");
+    if (raw.find("Location:") == std::string_view::npos || raw.size() >= net::kHeaderScanLimit)
+        require(reading.location.empty(), "a Location value from a block without one");
+    if (raw.find("Set-Cookie") == std::string_view::npos || raw.size() >= net::kHeaderScanLimit)
+        require(reading.setCookies.empty(), "cookies from a block without Set-Cookie");
     // The response's cookies keep no blank, ASCII or full-width, anywhere.
-    require(text::findForward(args.returnedCookies, " ") < 0 && text::findForward(args.returnedCookies, "\xA1\xA1") < 0,
+    require(text::findForward(reading.setCookies, " ") < 0 &&
+                text::findForward(reading.setCookies, "\xA1\xA1") < 0,
             "a blank in the returned cookies");
     // The merged cookies: items joined by "; ", none empty, none deleted.
-    const std::string &merged = args.cookies;
+    const std::string &merged = reading.cookies;
     require(merged.empty() || (merged.front() != ';' && merged.front() != ' '), "the merged cookies start with a separator");
     require(!endsWith(merged, "; ") && !endsWith(merged, "=deleted") && merged.find("=deleted; ") == std::string::npos,
             "an empty or deleted item in the merged cookies");
@@ -62,9 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // as its second byte, as it does in every program text.)
     if (isAscii(merged)) {
         constexpr std::string_view noCookies = "HTTP/1.1 200 OK\r\n\r\n";
-        const net::RequestArgs next = applied(merged, noCookies);
-        require(next.returnedCookies.empty(), "cookies from a block without Set-Cookie");
-        require(applied(next.cookies, noCookies).cookies == next.cookies, "cookies merged again change");
+        const net::HeaderReading next = net::readHeaderBlock(noCookies, merged);
+        require(next.setCookies.empty(), "cookies from a block without Set-Cookie");
+        require(net::readHeaderBlock(noCookies, next.cookies).cookies == next.cookies,
+                "cookies merged again change");
     }
     return 0;
 }

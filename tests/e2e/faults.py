@@ -91,13 +91,12 @@ class FaultWalk(Walk):
         self.outcome.append(f"preview: {state}")
         if self.host in ("v.pptv.com", "img.pplive.cn") and self.fault in BROKEN:
             check(state == "加载失败", f"the preview reads {state} although its pictures failed")
-        # An error page's body is taken as the picture like any other answer, which shows nothing;
-        # every other thumbnail host answer leaves a picture (the thumbnail or the built-in one).
+        # Every thumbnail host answer leaves a picture: the thumbnail, or the built-in one when the
+        # answer is none (an error page under a failing status included).
         thumb = m.at(9, 347, 160, 90, page=True)
         pictured = region_stats(s.grab("thumb"), thumb)[1] > 0.02
         self.outcome.append("thumbnail: " + ("picture" if pictured else "blank"))
-        if not (self.host == THUMBNAIL_HOST and self.fault in ("404", "500")):
-            check(pictured, "the thumbnail area is blank")
+        check(pictured, "the thumbnail area is blank")
         self.alive()
 
     def play_under_fault(self):

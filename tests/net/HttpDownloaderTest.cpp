@@ -52,8 +52,8 @@ struct ProgressLog {
 class HttpDownloaderTest : public NetTest {
 protected:
     // open, the three headers of the self-update, send; answers what downloadToFile answers.
-    int download(const std::string &address, std::string directory, const std::string &name,
-                 net::ProgressFunction progress = {}, net::HttpDownloader *reuse = nullptr) {
+    net::DownloadResult download(const std::string &address, std::string directory, const std::string &name,
+                                 net::ProgressFunction progress = {}, net::HttpDownloader *reuse = nullptr) {
         net::HttpDownloader own;
         net::HttpDownloader &downloader = reuse ? *reuse : own;
         downloader.open("get", address);
@@ -73,11 +73,15 @@ TEST_F(HttpDownloaderTest, BodyArrivesInPiecesOfAtMost5120BytesAndProgressEndsAt
     std::string directory = dir.string(); // no separator at the end
     ProgressLog log;
     net::HttpDownloader downloader;
-    ASSERT_EQ(downloader.open("GET", "http://t.sim.test/file.bin"), 1);
-    ASSERT_EQ(downloader.send(), 1);
+    ASSERT_TRUE(downloader.open("GET", "http://t.sim.test/file.bin"));
+    ASSERT_TRUE(downloader.send());
     EXPECT_EQ(downloader.responseHeader("Content-Length"), "12000");
     // File names are GBK texts in the program and UTF-8 on disk.
-    ASSERT_EQ(downloader.downloadToFile(directory, text::gbk("岚影迷.exe.tmp"), log.function(), 123), 1);
+    const net::DownloadResult result =
+        downloader.downloadToFile(directory, text::gbk("岚影迷.exe.tmp"), log.function(), 123);
+    ASSERT_TRUE(result.ok()) << result.error.why;
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.written, result.length);
 
     EXPECT_EQ(directory, dir.string() + "/");
     EXPECT_TRUE(readFile(dir / "岚影迷.exe.tmp") == body);
@@ -99,7 +103,7 @@ TEST_F(HttpDownloaderTest, ProgressAtMostOnceASecondWithGrowingCounts) {
     sim().setThrottle(kTestHost, 25000);
     std::string directory = scratchDirectory().string();
     ProgressLog log;
-    ASSERT_EQ(download("http://t.sim.test/slow.bin", directory, "slow.bin", log.function()), 1);
+    ASSERT_TRUE(download("http://t.sim.test/slow.bin", directory, "slow.bin", log.function()).ok());
 
     ASSERT_GE(log.calls.size(), 3u);
     // The calls while bytes arrive come a second apart; the final one comes as the download ends.
@@ -124,7 +128,7 @@ TEST_F(HttpDownloaderTest, ASmallDownloadWithProgressEndsWithoutWaitingForTheNex
     const auto start = Clock::now();
     for (int i = 0; i < 5; ++i) {
         ProgressLog log;
-        ASSERT_EQ(download("http://t.sim.test/small.bin", directory, "small.bin", log.function()), 1);
+        ASSERT_TRUE(download("http://t.sim.test/small.bin", directory, "small.bin", log.function()).ok());
         ASSERT_FALSE(log.calls.empty());
         EXPECT_EQ(log.calls.back().done, 2000);
     }
@@ -133,15 +137,15 @@ TEST_F(HttpDownloaderTest, ASmallDownloadWithProgressEndsWithoutWaitingForTheNex
 
 TEST_F(HttpDownloaderTest, RequestHeadersAreReplacedOrAddedWithoutABlankAfterTheColon) {
     net::HttpDownloader downloader;
-    EXPECT_EQ(downloader.setRequestHeader("Accept", "*/*"), 0); // not opened yet
-    ASSERT_EQ(downloader.open("GET", "http://t.sim.test/h"), 1);
-    EXPECT_EQ(downloader.setRequestHeader("Accept", "*/*"), 1);
-    EXPECT_EQ(downloader.setRequestHeader("Referer", "http://x/"), 1);
-    EXPECT_EQ(downloader.setRequestHeader("User-Agent", " Agent/1"), 1);
-    EXPECT_EQ(downloader.setRequestHeader("referer", "http://y/"), 1); // replaces, any case
-    EXPECT_EQ(downloader.setRequestHeader("X-Empty", ""), 1);
-    EXPECT_EQ(downloader.setRequestHeader("", "v"), 0);
-    EXPECT_EQ(downloader.send(), 1);
+    EXPECT_FALSE(downloader.setRequestHeader("Accept", "*/*")); // not opened yet
+    ASSERT_TRUE(downloader.open("GET", "http://t.sim.test/h"));
+    EXPECT_TRUE(downloader.setRequestHeader("Accept", "*/*"));
+    EXPECT_TRUE(downloader.setRequestHeader("Referer", "http://x/"));
+    EXPECT_TRUE(downloader.setRequestHeader("User-Agent", " Agent/1"));
+    EXPECT_TRUE(downloader.setRequestHeader("referer", "http://y/")); // replaces, any case
+    EXPECT_TRUE(downloader.setRequestHeader("X-Empty", ""));
+    EXPECT_FALSE(downloader.setRequestHeader("", "v"));
+    EXPECT_TRUE(downloader.send());
     const auto requests = sim().requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].headerLines, (std::vector<std::string>{"Host: t.sim.test", "Accept:*/*", "referer:http://y/",
@@ -163,8 +167,8 @@ TEST_F(HttpDownloaderTest, AddressSplit) {
         SCOPED_TRACE(c.address);
         sim().clearRequests();
         net::HttpDownloader downloader;
-        ASSERT_EQ(downloader.open("get", c.address), 1);
-        EXPECT_EQ(downloader.send(), 1);
+        ASSERT_TRUE(downloader.open("get", c.address));
+        EXPECT_TRUE(downloader.send());
         const auto requests = sim().requests();
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].method, "GET");
@@ -184,24 +188,30 @@ TEST_F(HttpDownloaderTest, AnswersZeroAndLeavesNoFileForIncompleteOrWrongAnswers
     sim().setFault("short.sim.test", servicesim::Fault::ShortBody);
     const fs::path dir = scratchDirectory();
 
+    using net::Failure;
     struct Case {
         const char *what;
         std::string address, directory, name;
+        Failure failure;
     };
     const Case cases[] = {
-        {"no Content-Length", "http://t.sim.test/chunked.bin", dir.string(), "a.bin"},
-        {"status 404", "http://t.sim.test/missing.bin", dir.string(), "a.bin"},
-        {"fewer bytes than announced", "http://short.sim.test/short.bin", dir.string(), "a.bin"},
-        {"directory missing", "http://t.sim.test/ok.bin", (dir / "nowhere").string(), "a.bin"},
-        {"file cannot be created", "http://t.sim.test/ok.bin", dir.string(), "nowhere/a.bin"},
-        {"refused", "http://t.sim.test/ok.bin", dir.string(), "a.bin"},
+        {"no Content-Length", "http://t.sim.test/chunked.bin", dir.string(), "a.bin", Failure::NoLength},
+        {"status 404", "http://t.sim.test/missing.bin", dir.string(), "a.bin", Failure::Status},
+        {"fewer bytes than announced", "http://short.sim.test/short.bin", dir.string(), "a.bin",
+         Failure::Reset},
+        {"directory missing", "http://t.sim.test/ok.bin", (dir / "nowhere").string(), "a.bin", Failure::File},
+        {"file cannot be created", "http://t.sim.test/ok.bin", dir.string(), "nowhere/a.bin", Failure::File},
+        {"refused", "http://t.sim.test/ok.bin", dir.string(), "a.bin", Failure::NoConnection},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         if (std::string(c.what) == "refused")
             net::setRoutes({{"", 0, "127.0.0.1", 1}});
         ProgressLog log;
-        EXPECT_EQ(download(c.address, c.directory, c.name, log.function()), 0);
+        const net::DownloadResult result = download(c.address, c.directory, c.name, log.function());
+        EXPECT_EQ(result.error.failure, c.failure)
+            << net::failureName(result.error.failure) << ": " << result.error.why;
+        EXPECT_FALSE(result.error.why.empty());
         EXPECT_TRUE(fs::is_empty(dir));
         for (const ProgressCall &call : log.calls)
             EXPECT_NE(call.done, call.total);
@@ -209,9 +219,9 @@ TEST_F(HttpDownloaderTest, AnswersZeroAndLeavesNoFileForIncompleteOrWrongAnswers
 
     // A redirect is followed to the file; a failed download leaves an earlier file alone.
     sim().routeAllHosts();
-    EXPECT_EQ(download("http://t.sim.test/moved.bin", dir.string(), "a.bin"), 1);
+    EXPECT_TRUE(download("http://t.sim.test/moved.bin", dir.string(), "a.bin").ok());
     EXPECT_TRUE(readFile(dir / "a.bin") == body);
-    EXPECT_EQ(download("http://short.sim.test/short.bin", dir.string(), "a.bin"), 0);
+    EXPECT_FALSE(download("http://short.sim.test/short.bin", dir.string(), "a.bin").ok());
     EXPECT_TRUE(readFile(dir / "a.bin") == body);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
@@ -234,14 +244,14 @@ TEST_F(HttpDownloaderTest, ContentLengthIsFoundInAnyCaseWithOrWithoutABlank) {
         sim().setResponse(kTestHost, "/v.bin", answer);
 
         net::HttpDownloader downloader;
-        ASSERT_EQ(downloader.open("GET", "http://t.sim.test/v.bin"), 1);
-        ASSERT_EQ(downloader.send(), 1);
+        ASSERT_TRUE(downloader.open("GET", "http://t.sim.test/v.bin"));
+        ASSERT_TRUE(downloader.send());
         EXPECT_EQ(downloader.responseHeader("Content-Length"), "2000");
         EXPECT_EQ(downloader.responseHeader("content-LENGTH"), "2000");
         std::string directory = dir.string();
-        EXPECT_EQ(downloader.downloadToFile(directory, "v.bin"), 1);
+        EXPECT_TRUE(downloader.downloadToFile(directory, "v.bin").ok());
         EXPECT_TRUE(readFile(dir / "v.bin") == body);
-        EXPECT_EQ(net::probeFileSize("http://t.sim.test/v.bin"), "2000");
+        EXPECT_EQ(net::probeFileSize("http://t.sim.test/v.bin").length, "2000");
     }
 }
 
@@ -259,10 +269,26 @@ TEST_F(HttpDownloaderTest, ProbeFileSize) {
     sim().setResponse(kTestHost, "/partial", {206, {}, std::string(1234, 'x')});
     sim().setResponse(kTestHost, "/chunked", {200, {}, "abc", "text/plain", true});
     const std::string updateAddress = servicesim::updateFileAddressFor("1.3");
-    EXPECT_EQ(net::probeFileSize(updateAddress), "2500000");
-    EXPECT_EQ(net::probeFileSize("http://t.sim.test/partial"), "1234");
-    EXPECT_EQ(net::probeFileSize("http://t.sim.test/missing"), "0");
-    EXPECT_EQ(net::probeFileSize("http://t.sim.test/chunked"), "0");
+    using net::Failure;
+    struct Case {
+        std::string address;
+        long status;
+        const char *length;
+        Failure failure;
+    };
+    const Case cases[] = {
+        {updateAddress, 200, "2500000", Failure::None},
+        {"http://t.sim.test/partial", 206, "1234", Failure::None},
+        {"http://t.sim.test/missing", 404, "", Failure::Status},
+        {"http://t.sim.test/chunked", 200, "", Failure::NoLength},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address);
+        const net::SizeProbe probe = net::probeFileSize(c.address);
+        EXPECT_EQ(probe.status, c.status);
+        EXPECT_EQ(probe.length, c.length);
+        EXPECT_EQ(probe.error.failure, c.failure);
+    }
     for (const auto &request : sim().requests())
         EXPECT_EQ(request.method, "HEAD");
     EXPECT_EQ(sim().requests().size(), 4u);

@@ -1,5 +1,5 @@
 // The page request against the simulator: what goes on the wire, the address split, cookies,
-// redirects, the raw header block, and the body in its three forms.
+// redirects, the header block, the body in its three forms, and what a failure says.
 
 #include "net/HttpRequest.h"
 #include "NetTest.h"
@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace nettest {
@@ -33,30 +34,35 @@ protected:
 
 TEST_F(HttpRequestTest, PlainGetSendsTheFourDefaultLinesAndNothingElse) {
     serve("/page", {200, {}, "hello"});
-    net::RequestArgs args;
-    args.address = "http://t.sim.test/page";
-    EXPECT_EQ(net::httpRequest(args), "hello");
+    net::PageRequest request;
+    request.address = "http://t.sim.test/page";
+    const net::PageResult result = net::httpRequest(request);
+    EXPECT_TRUE(result.ok());
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.body, "hello");
 
-    EXPECT_EQ(args.headers, "Referer: http://t.sim.test/page\r\n" + kDefaultLines);
-    const auto request = onlyRequest();
-    EXPECT_EQ(request.method, "GET");
-    EXPECT_EQ(request.target, "/page");
-    EXPECT_EQ(request.version, "HTTP/1.1");
-    EXPECT_EQ(request.headerLines,
-              (std::vector<std::string>{"Host: t.sim.test", "User-Agent: " + std::string(net::kDefaultAgent),
-                                        "Referer: http://t.sim.test/page", "Accept: */*", "Accept-Language: zh-cn",
-                                        "Content-Type: application/x-www-form-urlencoded"}));
-    EXPECT_EQ(request.body, "");
+    EXPECT_EQ(net::requestHeaderText(request), "Referer: http://t.sim.test/page\r\n" + kDefaultLines);
+    const auto sent = onlyRequest();
+    EXPECT_EQ(sent.method, "GET");
+    EXPECT_EQ(sent.target, "/page");
+    EXPECT_EQ(sent.version, "HTTP/1.1");
+    EXPECT_EQ(
+        sent.headerLines,
+        (std::vector<std::string>{"Host: t.sim.test", "User-Agent: " + std::string(net::kDefaultAgent),
+                                  "Referer: http://t.sim.test/page", "Accept: */*", "Accept-Language: zh-cn",
+                                  "Content-Type: application/x-www-form-urlencoded"}));
+    EXPECT_EQ(sent.body, "");
 }
 
 TEST_F(HttpRequestTest, CallerHostAndRefererLinesGetNoSecondReferer) {
     // The visit counter's request: its own Host and Referer lines, no blank after the colons.
-    net::RequestArgs args;
+    net::PageRequest args;
     args.address = std::string(net::kCounterAddress);
     args.headers = "Host:s4.cnzz.com\r\nReferer:" + std::string(net::kBoardHomeAddress);
     net::httpRequest(args);
 
-    EXPECT_EQ(args.headers, "Host:s4.cnzz.com\r\nReferer:" + std::string(net::kBoardHomeAddress) + "\r\n" + kDefaultLines);
+    EXPECT_EQ(net::requestHeaderText(args),
+              "Host:s4.cnzz.com\r\nReferer:" + std::string(net::kBoardHomeAddress) + "\r\n" + kDefaultLines);
     const auto request = onlyRequest();
     EXPECT_EQ(request.headerLines,
               (std::vector<std::string>{"Host:s4.cnzz.com", "User-Agent: " + std::string(net::kDefaultAgent),
@@ -68,12 +74,14 @@ TEST_F(HttpRequestTest, CallerHostAndRefererLinesGetNoSecondReferer) {
 TEST_F(HttpRequestTest, HeaderNameCaseRules) {
     // "accept:" in lower case still gets the default Accept line (that search heeds case); a
     // User-Agent line in any case is the agent and is sent as it stands, once.
-    net::RequestArgs args;
+    net::PageRequest args;
     args.address = "http://t.sim.test/";
     args.headers = "accept: text/html\r\nuSeR-aGeNt:  Probe/1.0";
     net::httpRequest(args);
 
-    EXPECT_EQ(args.headers, "accept: text/html\r\nuSeR-aGeNt:  Probe/1.0\r\nReferer: http://t.sim.test/\r\n" + kDefaultLines);
+    EXPECT_EQ(net::requestHeaderText(args),
+              "accept: text/html\r\nuSeR-aGeNt:  Probe/1.0\r\nReferer: http://t.sim.test/\r\n" +
+                  kDefaultLines);
     const auto request = onlyRequest();
     EXPECT_EQ(request.headerCount("User-Agent"), 1);
     EXPECT_EQ(request.headerCount("Accept"), 2);
@@ -108,15 +116,17 @@ TEST_F(HttpRequestTest, AddressSplit) {
     for (const SplitCase &c : cases) {
         SCOPED_TRACE(c.address);
         sim().clearRequests();
-        net::RequestArgs args;
-        args.address = c.address;
-        net::httpRequest(args);
+        const net::PageResult result = net::httpRequest(c.address);
         const auto request = onlyRequest();
         EXPECT_EQ(request.header("Host"), c.hostLine);
         EXPECT_EQ(request.target, c.target);
         EXPECT_EQ(request.secure, c.secure);
         EXPECT_EQ(request.header("Referer"), c.address); // the address as given
-        EXPECT_NE(args.rawHeaders.find("404 Not Found"), std::string::npos);
+        // Nothing is served there: the simulator's error page, which is no page.
+        EXPECT_EQ(result.status, 404);
+        EXPECT_EQ(result.headerBlock.substr(0, 22), "HTTP/1.1 404 Not Found");
+        EXPECT_EQ(result.error.failure, net::Failure::Status);
+        EXPECT_EQ(result.error.why, "HTTP/1.1 404 Not Found");
     }
 }
 
@@ -145,12 +155,12 @@ TEST_F(HttpRequestTest, CookieMerge) {
         for (const std::string &line : c.setCookieLines)
             response.headers.emplace_back("Set-Cookie", line);
         serve("/cookies", response);
-        net::RequestArgs args;
+        net::PageRequest args;
         args.address = "http://t.sim.test/cookies";
         args.cookies = c.oldCookies;
-        net::httpRequest(args);
-        EXPECT_EQ(args.cookies, c.cookies);
-        EXPECT_EQ(args.returnedCookies, c.returnedCookies);
+        const net::PageResult result = net::httpRequest(args);
+        EXPECT_EQ(result.cookies, c.cookies);
+        EXPECT_EQ(result.setCookies, c.returnedCookies);
         const auto request = onlyRequest();
         if (c.oldCookies.empty())
             EXPECT_EQ(request.headerCount("Cookie"), 0);
@@ -163,12 +173,12 @@ TEST_F(HttpRequestTest, RedirectsFollowedUnlessNoRedirect) {
     serve("/from", {302, {{"Location", "http://t.sim.test/to"}, {"Set-Cookie", "early=1; path=/"}}, "moved"});
     serve("/to", {200, {{"Set-Cookie", "final=2; path=/"}}, "arrived"});
 
-    net::RequestArgs followed;
-    followed.address = "http://t.sim.test/from";
-    EXPECT_EQ(net::httpRequest(followed), "arrived");
-    EXPECT_EQ(followed.rawHeaders.substr(0, 15), "HTTP/1.1 200 OK");
-    EXPECT_EQ(followed.returnedHeaders, followed.rawHeaders); // no Location in the final answer
-    EXPECT_EQ(followed.returnedCookies, "final=2");            // the redirect's cookie is not seen
+    const net::PageResult followed = net::httpRequest("http://t.sim.test/from");
+    EXPECT_TRUE(followed.ok());
+    EXPECT_EQ(followed.body, "arrived");
+    EXPECT_EQ(followed.headerBlock.substr(0, 15), "HTTP/1.1 200 OK");
+    EXPECT_EQ(followed.location, "");          // no Location in the final answer
+    EXPECT_EQ(followed.setCookies, "final=2"); // the redirect's cookie is not seen
     EXPECT_EQ(followed.cookies, "final=2");
     const auto requests = sim().requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -176,39 +186,51 @@ TEST_F(HttpRequestTest, RedirectsFollowedUnlessNoRedirect) {
     EXPECT_EQ(requests[1].header("Referer"), "http://t.sim.test/from"); // the composed lines go along
 
     sim().clearRequests();
-    net::RequestArgs stopped;
-    stopped.address = "http://t.sim.test/from";
-    stopped.noRedirect = true;
-    EXPECT_EQ(net::httpRequest(stopped), "moved");
-    EXPECT_EQ(stopped.returnedHeaders, "http://t.sim.test/to");
-    EXPECT_EQ(stopped.returnedCookies, "early=1");
+    net::PageRequest request;
+    request.address = "http://t.sim.test/from";
+    request.followRedirects = false;
+    // The redirect is the answer asked for.
+    const net::PageResult stopped = net::httpRequest(request);
+    EXPECT_TRUE(stopped.ok());
+    EXPECT_EQ(stopped.status, 302);
+    EXPECT_EQ(stopped.body, "moved");
+    EXPECT_EQ(stopped.location, "http://t.sim.test/to");
+    EXPECT_EQ(stopped.setCookies, "early=1");
     EXPECT_EQ(sim().requests().size(), 1u);
 }
 
-TEST_F(HttpRequestTest, HeaderBlockOf5000CharactersOrMoreReadsAsBlanks) {
+TEST_F(HttpRequestTest, HeaderBlockOf5000CharactersOrMoreGivesNoCookiesOrLocation) {
     // Measures the block with a padding header, then sizes the padding to make the block 4,999
     // and 5,000 characters long.
     auto fetch = [&](size_t padding) {
-        serve("/big", {200, {{"X-Pad", std::string(padding, 'p')}, {"Set-Cookie", "big=1; path=/"}}, "body"});
-        net::RequestArgs args;
-        args.address = "http://t.sim.test/big";
-        const std::string body = net::httpRequest(args);
-        EXPECT_EQ(body, "body");
-        return args;
+        serve("/big",
+              {200,
+               {{"X-Pad", std::string(padding, 'p')}, {"Location", "/x"}, {"Set-Cookie", "big=1; path=/"}},
+               "body"});
+        net::PageRequest request;
+        request.address = "http://t.sim.test/big";
+        request.cookies = "old = 1";
+        const net::PageResult result = net::httpRequest(request);
+        EXPECT_TRUE(result.ok());
+        EXPECT_EQ(result.body, "body");
+        return result;
     };
-    const net::RequestArgs probe = fetch(100);
-    const size_t base = probe.rawHeaders.size() - 100;
+    const net::PageResult probe = fetch(100);
+    const size_t base = probe.headerBlock.size() - 100;
     ASSERT_LT(base, 4000u);
 
-    const net::RequestArgs fits = fetch(4999 - base);
-    EXPECT_EQ(fits.rawHeaders.size(), 4999u);
-    EXPECT_EQ(fits.rawHeaders.substr(fits.rawHeaders.size() - 4), "\r\n\r\n");
-    EXPECT_EQ(fits.returnedCookies, "big=1");
+    const net::PageResult fits = fetch(4999 - base);
+    EXPECT_EQ(fits.headerBlock.size(), 4999u);
+    EXPECT_EQ(fits.headerBlock.substr(fits.headerBlock.size() - 4), "\r\n\r\n");
+    EXPECT_EQ(fits.location, "/x");
+    EXPECT_EQ(fits.setCookies, "big=1");
+    EXPECT_EQ(fits.cookies, "big=1; old=1");
 
-    const net::RequestArgs tooLong = fetch(5000 - base);
-    EXPECT_EQ(tooLong.rawHeaders, std::string(5000, ' '));
-    EXPECT_EQ(tooLong.returnedHeaders, std::string(5000, ' '));
-    EXPECT_EQ(tooLong.returnedCookies, "");
+    const net::PageResult tooLong = fetch(5000 - base);
+    EXPECT_EQ(tooLong.headerBlock.size(), 5000u); // as received
+    EXPECT_EQ(tooLong.location, "");
+    EXPECT_EQ(tooLong.setCookies, "");
+    EXPECT_EQ(tooLong.cookies, "old=1");
 }
 
 TEST_F(HttpRequestTest, BodyOfEveryByteValueArrivesWhole) {
@@ -219,43 +241,43 @@ TEST_F(HttpRequestTest, BodyOfEveryByteValueArrivesWhole) {
         body += '\0';
     }
     serve("/bytes", {200, {}, body, "application/octet-stream"});
-    EXPECT_TRUE(net::httpRequest("http://t.sim.test/bytes") == body);
+    const net::PageResult result = net::httpRequest("http://t.sim.test/bytes");
+    EXPECT_TRUE(result.body == body);
     // The text form ends at the first NUL.
-    EXPECT_EQ(net::httpRequestText("http://t.sim.test/bytes"), body.substr(0, 255));
+    EXPECT_EQ(result.text(), body.substr(0, 255));
 }
 
 TEST_F(HttpRequestTest, Utf8BodyDecodedToGbk) {
     // "√" exists in GBK, "✓" does not; a broken sequence and what follows a NUL are dropped.
     static const char kPage[] = "版本=[1.3]; 岚影 √✓ \xFF!\0tail";
     serve("/utf8", {200, {}, std::string(kPage, sizeof kPage - 1), "text/html; charset=utf-8"});
-    EXPECT_EQ(net::httpRequestUtf8("http://t.sim.test/utf8"), text::gbk("版本=[1.3]; 岚影 √") + "? ?!");
+    EXPECT_EQ(net::httpRequest("http://t.sim.test/utf8").utf8Text(),
+              text::gbk("版本=[1.3]; 岚影 √") + "? ?!");
     serve("/empty", {200, {}, ""});
-    EXPECT_EQ(net::httpRequestUtf8("http://t.sim.test/empty"), "");
+    EXPECT_EQ(net::httpRequest("http://t.sim.test/empty").utf8Text(), "");
 }
 
 TEST_F(HttpRequestTest, BodyVerbsAndContentLength) {
+    using Method = net::PageRequest::Method;
     struct Case {
-        int method;
-        std::string postText, postBytes;
+        Method method;
         const char *verb;
         std::string body;
     };
     const Case cases[] = {
-        {1, "Yz0=dq&Yz1=71840", "", "POST", "Yz0=dq&Yz1=71840"},
-        {1, "ignored", std::string("\x01\x00\xFF", 3), "POST", std::string("\x01\x00\xFF", 3)},
-        {2, "q=1", "", "GET", "q=1"},
-        {1, "", "", "POST", ""},
+        {Method::Post, "POST", "Yz0=dq&Yz1=71840"},
+        {Method::Post, "POST", std::string("\x01\x00\xFF", 3)},
+        {Method::GetWithBody, "GET", "q=1"},
+        {Method::Post, "POST", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.verb + std::string(" ") + c.body);
         sim().clearRequests();
-        net::RequestArgs args;
+        net::PageRequest args;
         args.address = "http://t.sim.test/form";
         args.method = c.method;
-        args.postText = c.postText;
-        args.postBytes = c.postBytes;
+        args.body = c.body;
         net::httpRequest(args);
-        EXPECT_EQ(args.postBytes, c.body);
         const auto request = onlyRequest();
         EXPECT_EQ(request.method, c.verb);
         EXPECT_EQ(request.body, c.body);
@@ -281,11 +303,9 @@ TEST_F(HttpRequestTest, BodyBeyondTheLimitIsTheFailureResult) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         serve("/huge", {200, {}, std::string(c.size, 'h'), "application/octet-stream", c.chunked});
-        net::RequestArgs args;
-        args.address = "http://t.sim.test/huge";
-        const std::string body = net::httpRequest(args);
-        EXPECT_EQ(body.size(), c.arrives ? c.size : 0u);
-        EXPECT_EQ(args.rawHeaders == std::string(net::kRawHeaderLimit, ' '), !c.arrives); // failed: blanks
+        const net::PageResult result = net::httpRequest("http://t.sim.test/huge");
+        EXPECT_EQ(result.body.size(), c.arrives ? c.size : 0u);
+        EXPECT_EQ(result.error.failure, c.arrives ? net::Failure::None : net::Failure::TooLarge);
     }
 }
 
@@ -293,7 +313,7 @@ TEST_F(HttpRequestTest, ProxyOnlyForHttpAndOnlyWhenNamed) {
     const std::string proxy = "127.0.0.1:" + std::to_string(sim().port());
     // With the proxy, the request goes to it with the whole address on the request line.
     net::setRoutes({{"", 443, "127.0.0.1", sim().tlsPort()}});
-    net::RequestArgs viaProxy;
+    net::PageRequest viaProxy;
     viaProxy.address = "http://far.sim.test/x";
     viaProxy.proxy = proxy;
     net::httpRequest(viaProxy);
@@ -304,7 +324,7 @@ TEST_F(HttpRequestTest, ProxyOnlyForHttpAndOnlyWhenNamed) {
     sim().clearRequests();
     sim().routeAllHosts();
     for (const char *address : {"https://secure.sim.test/y", "http://t.sim.test/z"}) {
-        net::RequestArgs args;
+        net::PageRequest args;
         args.address = address;
         args.proxy = std::string(address).substr(0, 5) == "https" ? proxy : std::string();
         net::httpRequest(args);
@@ -319,22 +339,27 @@ TEST_F(HttpRequestTest, ProxyOnlyForHttpAndOnlyWhenNamed) {
 TEST_F(HttpRequestTest, FailedRequestStillMergesCookies) {
     // Nothing listens where this route points.
     net::setRoutes({{"", 0, "127.0.0.1", 1}});
-    net::RequestArgs args;
+    net::PageRequest args;
     args.address = "http://t.sim.test/";
     args.cookies = "a = 1;b=2;c=deleted";
-    EXPECT_EQ(net::httpRequest(args), "");
-    EXPECT_EQ(args.rawHeaders, std::string(5000, ' '));
-    EXPECT_EQ(args.returnedHeaders, std::string(5000, ' '));
-    EXPECT_EQ(args.returnedCookies, "");
-    EXPECT_EQ(args.cookies, "a=1; b=2");
+    const net::PageResult failed = net::httpRequest(args);
+    EXPECT_EQ(failed.error.failure, net::Failure::NoConnection);
+    EXPECT_FALSE(failed.error.why.empty());
+    EXPECT_EQ(failed.status, 0);
+    EXPECT_EQ(failed.body, "");
+    EXPECT_EQ(failed.headerBlock, "");
+    EXPECT_EQ(failed.location, "");
+    EXPECT_EQ(failed.setCookies, "");
+    EXPECT_EQ(failed.cookies, "a=1; b=2");
 
-    // No host at all: nothing is sent and no argument is touched.
-    net::RequestArgs nothing;
+    // No host at all: nothing is sent and the cookies stay as given.
+    net::PageRequest nothing;
     nothing.address = "";
     nothing.cookies = "a = 1";
-    EXPECT_EQ(net::httpRequest(nothing), "");
-    EXPECT_EQ(nothing.cookies, "a = 1");
-    EXPECT_EQ(nothing.headers, "");
+    const net::PageResult unsent = net::httpRequest(nothing);
+    EXPECT_EQ(unsent.error.failure, net::Failure::BadAddress);
+    EXPECT_EQ(unsent.body, "");
+    EXPECT_EQ(unsent.cookies, "a = 1");
 }
 
 TEST_F(HttpRequestTest, AddressWithAControlCharacterIsRefusedBeforeAnythingIsSent) {
@@ -351,29 +376,32 @@ TEST_F(HttpRequestTest, AddressWithAControlCharacterIsRefusedBeforeAnythingIsSen
     };
     for (const std::string &address : addresses) {
         SCOPED_TRACE(::testing::PrintToString(address));
-        net::RequestArgs args;
+        net::PageRequest args;
         args.address = address;
         args.cookies = "a = 1";
-        EXPECT_EQ(net::httpRequest(args), "");
-        EXPECT_EQ(args.headers, "");
-        EXPECT_EQ(args.cookies, "a = 1");
-        EXPECT_EQ(args.rawHeaders, "");
+        const net::PageResult result = net::httpRequest(args);
+        EXPECT_EQ(result.error.failure, net::Failure::BadAddress);
+        EXPECT_EQ(result.body, "");
+        EXPECT_EQ(result.cookies, "a = 1");
+        EXPECT_EQ(result.headerBlock, "");
 
         net::HttpDownloader downloader;
-        EXPECT_EQ(downloader.open("GET", address), 0);
-        EXPECT_EQ(downloader.send(), 0);
-        EXPECT_EQ(net::probeFileSize(address), "0");
+        EXPECT_FALSE(downloader.open("GET", address));
+        EXPECT_FALSE(downloader.send());
+        std::string directory = ::testing::TempDir();
+        EXPECT_EQ(downloader.downloadToFile(directory, "x.bin").error.failure, net::Failure::BadAddress);
+        EXPECT_EQ(net::probeFileSize(address).error.failure, net::Failure::BadAddress);
     }
     EXPECT_TRUE(sim().requests().empty());
 }
 
 TEST_F(HttpRequestTest, DownloadHeaderWithALineBreakIsRefused) {
     net::HttpDownloader downloader;
-    ASSERT_EQ(downloader.open("GET", "http://t.sim.test/h"), 1);
-    EXPECT_EQ(downloader.setRequestHeader("Referer", "http://x/\r\nX-Injected: 1"), 0);
-    EXPECT_EQ(downloader.setRequestHeader("X-A\nX-Injected", "1"), 0);
-    EXPECT_EQ(downloader.setRequestHeader("Referer", "http://x/"), 1);
-    EXPECT_EQ(downloader.send(), 1);
+    ASSERT_TRUE(downloader.open("GET", "http://t.sim.test/h"));
+    EXPECT_FALSE(downloader.setRequestHeader("Referer", "http://x/\r\nX-Injected: 1"));
+    EXPECT_FALSE(downloader.setRequestHeader("X-A\nX-Injected", "1"));
+    EXPECT_TRUE(downloader.setRequestHeader("Referer", "http://x/"));
+    EXPECT_TRUE(downloader.send());
     const auto request = onlyRequest();
     EXPECT_EQ(request.headerCount("X-Injected"), 0);
     EXPECT_EQ(request.header("Referer"), "http://x/");
@@ -386,10 +414,11 @@ TEST_F(HttpRequestTest, ConcurrentRequestsKeepTheirOwnCookies) {
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([i, &good] {
             for (int round = 0; round < 5; ++round) {
-                net::RequestArgs args;
+                net::PageRequest args;
                 args.address = "http://t.sim.test/echo?" + std::to_string(i);
                 args.cookies = "me=" + std::to_string(i);
-                if (net::httpRequest(args) == "ok" && args.cookies == "seen=1; me=" + std::to_string(i))
+                const net::PageResult result = net::httpRequest(args);
+                if (result.body == "ok" && result.cookies == "seen=1; me=" + std::to_string(i))
                     ++good;
             }
         });
@@ -402,23 +431,24 @@ TEST_F(HttpRequestTest, ConcurrentRequestsKeepTheirOwnCookies) {
 
 TEST_F(HttpRequestTest, AbortEndsARunningRequestAndRefusesLaterOnes) {
     sim().setFault(kTestHost, servicesim::Fault::Stall);
-    std::string body = "unset";
+    net::PageResult aborted;
     const auto start = std::chrono::steady_clock::now();
-    std::thread worker([&] { body = net::httpRequest("http://t.sim.test/slow"); });
+    std::thread worker([&] { aborted = net::httpRequest("http://t.sim.test/slow"); });
     while (sim().requests().empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     net::abortAllTransfers();
     worker.join();
-    EXPECT_EQ(body, "");
+    EXPECT_EQ(aborted.error.failure, net::Failure::Stopped);
+    EXPECT_EQ(aborted.body, "");
     // Far below the 30 s the silent server would otherwise be given.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 
     sim().clearFaults();
     sim().clearRequests();
-    EXPECT_EQ(net::httpRequest("http://t.sim.test/later"), "");
+    EXPECT_EQ(net::httpRequest("http://t.sim.test/later").error.failure, net::Failure::Stopped);
     EXPECT_TRUE(sim().requests().empty());
     net::testing::resumeTransfers();
-    EXPECT_NE(net::httpRequest("http://t.sim.test/later"), "");
+    EXPECT_NE(net::httpRequest("http://t.sim.test/later").body, "");
 }
 
 // A stop signal ends the requests, probes and downloads made under it at once, and only those: a
@@ -427,28 +457,26 @@ TEST_F(HttpRequestTest, StopSignalEndsOnlyTheTransfersMadeUnderIt) {
     sim().setFault(kTestHost, servicesim::Fault::Stall);
     struct Case {
         const char *name;
-        std::function<std::string()> run;
-        std::string failed;
+        std::function<net::Failure()> run;
     };
     const Case cases[] = {
-        {"page request", [] { return net::httpRequest("http://t.sim.test/slow"); }, ""},
-        {"size probe", [] { return net::probeFileSize("http://t.sim.test/slow"); }, "0"},
+        {"page request", [] { return net::httpRequest("http://t.sim.test/slow").error.failure; }},
+        {"size probe", [] { return net::probeFileSize("http://t.sim.test/slow").error.failure; }},
         {"download",
          [] {
              net::HttpDownloader downloader;
              downloader.open("GET", "http://t.sim.test/slow");
              downloader.send();
              std::string directory = ::testing::TempDir();
-             return std::to_string(downloader.downloadToFile(directory, "stopped.bin"));
-         },
-         "0"},
+             return downloader.downloadToFile(directory, "stopped.bin").error.failure;
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         sim().clearRequests();
         const net::StopSignal stop;
-        std::string stopped = "unset", other = "unset";
-        std::thread outside([&] { other = net::httpRequest("http://t.sim.test/other"); });
+        std::optional<net::Failure> stopped, other;
+        std::thread outside([&] { other = net::httpRequest("http://t.sim.test/other").error.failure; });
         std::thread under([&] {
             const net::StopSignal::Scope scope(stop);
             stopped = c.run();
@@ -457,8 +485,8 @@ TEST_F(HttpRequestTest, StopSignalEndsOnlyTheTransfersMadeUnderIt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         stop.stop();
         under.join();
-        EXPECT_EQ(stopped, c.failed);
-        EXPECT_EQ(other, "unset"); // still waiting on the silent server
+        EXPECT_EQ(stopped, net::Failure::Stopped);
+        EXPECT_FALSE(other.has_value()); // still waiting on the silent server
         net::abortAllTransfers();
         outside.join();
         net::testing::resumeTransfers();
@@ -466,7 +494,7 @@ TEST_F(HttpRequestTest, StopSignalEndsOnlyTheTransfersMadeUnderIt) {
         sim().clearRequests();
         {
             const net::StopSignal::Scope scope(stop);
-            EXPECT_EQ(c.run(), c.failed);
+            EXPECT_EQ(c.run(), net::Failure::Stopped);
         }
         EXPECT_TRUE(sim().requests().empty());
     }

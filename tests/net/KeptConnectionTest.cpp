@@ -32,17 +32,17 @@ TEST_F(KeptConnectionTest, LaterRequestGoesOnTheSameConnectionWithOnlyItsOwnLine
         serve("/b", {200, {}, "second"});
         const std::string base = std::string(scheme) + "://t.sim.test";
 
-        net::RequestArgs first;
+        net::PageRequest first;
         first.address = base + "/a";
         first.cookies = "mine=1";
-        EXPECT_EQ(net::httpRequest(first), "first");
-        EXPECT_EQ(first.cookies, "session=s1; mine=1");
+        const net::PageResult firstResult = net::httpRequest(first);
+        EXPECT_EQ(firstResult.body, "first");
+        EXPECT_EQ(firstResult.cookies, "session=s1; mine=1");
         // Another caller, with no cookies of its own.
-        net::RequestArgs second;
-        second.address = base + "/b";
-        EXPECT_EQ(net::httpRequest(second), "second");
+        const net::PageResult second = net::httpRequest(base + "/b");
+        EXPECT_EQ(second.body, "second");
         EXPECT_EQ(second.cookies, "");
-        EXPECT_EQ(second.returnedCookies, "");
+        EXPECT_EQ(second.setCookies, "");
 
         const auto requests = sim().requests();
         ASSERT_EQ(requests.size(), 2u);
@@ -62,9 +62,9 @@ TEST_F(KeptConnectionTest, LaterRequestGoesOnTheSameConnectionWithOnlyItsOwnLine
 TEST_F(KeptConnectionTest, ConnectionTheServerClosedWhileIdleIsNotUsed) {
     serve("/p", {200, {}, "page"});
     sim().setKeepAliveIdle(50ms);
-    EXPECT_EQ(net::httpRequest("http://t.sim.test/p"), "page");
+    EXPECT_EQ(net::httpRequest("http://t.sim.test/p").body, "page");
     std::this_thread::sleep_for(300ms); // the simulator has closed the idle connection by now
-    EXPECT_EQ(net::httpRequest("http://t.sim.test/p"), "page");
+    EXPECT_EQ(net::httpRequest("http://t.sim.test/p").body, "page");
     const auto requests = sim().requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_NE(requests[1].connection, requests[0].connection);
@@ -74,13 +74,15 @@ TEST_F(KeptConnectionTest, PostOnAConnectionThatDiesUnansweredIsNotSentAgain) {
     // A kept connection waits; then the server reads the next request and hangs up without an
     // answer. A GET would be tried again on a new connection; a post must not be.
     serve("/form", {200, {}, "ok"});
-    EXPECT_EQ(net::httpRequest("http://t.sim.test/form"), "ok");
+    EXPECT_EQ(net::httpRequest("http://t.sim.test/form").body, "ok");
     sim().setFault(kTestHost, servicesim::Fault::Hangup);
-    net::RequestArgs post;
+    net::PageRequest post;
     post.address = "http://t.sim.test/form";
-    post.method = 1;
-    post.postText = "Yz0=lytj&Yz4=1234";
-    EXPECT_EQ(net::httpRequest(post), "");
+    post.method = net::PageRequest::Method::Post;
+    post.body = "Yz0=lytj&Yz4=1234";
+    const net::PageResult result = net::httpRequest(post);
+    EXPECT_EQ(result.error.failure, net::Failure::Reset);
+    EXPECT_EQ(result.body, "");
     const auto requests = sim().requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].method, "POST");
@@ -89,10 +91,10 @@ TEST_F(KeptConnectionTest, PostOnAConnectionThatDiesUnansweredIsNotSentAgain) {
 
 TEST_F(KeptConnectionTest, AbortClosesTheKeptConnections) {
     serve("/p", {200, {}, "page"});
-    EXPECT_EQ(net::httpRequest("http://t.sim.test/p"), "page");
+    EXPECT_EQ(net::httpRequest("http://t.sim.test/p").body, "page");
     net::abortAllTransfers();
     net::testing::resumeTransfers();
-    EXPECT_EQ(net::httpRequest("http://t.sim.test/p"), "page");
+    EXPECT_EQ(net::httpRequest("http://t.sim.test/p").body, "page");
     const auto requests = sim().requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_NE(requests[1].connection, requests[0].connection);
@@ -101,6 +103,7 @@ TEST_F(KeptConnectionTest, AbortClosesTheKeptConnections) {
 // Pages fetched together, in the order they end.
 struct Delivered {
     std::map<size_t, std::string> bodies;
+    std::map<size_t, net::Failure> failures;
     int calls = 0;
 };
 
@@ -118,9 +121,9 @@ TEST_F(KeptConnectionTest, ManyPagesSendWhatSingleRequestsSendOverAFewConnection
 
     sim().setLatency(30ms); // answers overlap
     Delivered got;
-    net::httpRequestMany(addresses, 3, [&](size_t index, std::string body) {
+    net::httpRequestMany(addresses, 3, [&](size_t index, net::PageResult page) {
         ++got.calls;
-        got.bodies[index] = std::move(body);
+        got.bodies[index] = std::move(page.body);
         return true;
     });
     EXPECT_EQ(got.calls, 9);
@@ -146,18 +149,23 @@ TEST_F(KeptConnectionTest, ManyPagesHandFailuresOnAndStopWhenTold) {
     sim().setFault("down.sim.test", servicesim::Fault::Refuse);
     const std::vector<std::string> addresses = {"http://t.sim.test/ok", "http://down.sim.test/x", "", "http://t.sim.test/ok"};
     Delivered got;
-    net::httpRequestMany(addresses, 2, [&](size_t index, std::string body) {
+    net::httpRequestMany(addresses, 2, [&](size_t index, net::PageResult page) {
         ++got.calls;
-        got.bodies[index] = std::move(body);
+        got.bodies[index] = std::move(page.body);
+        got.failures[index] = page.error.failure;
         return true;
     });
     EXPECT_EQ(got.bodies, (std::map<size_t, std::string>{{0, "ok"}, {1, ""}, {2, ""}, {3, "ok"}}));
+    using net::Failure;
+    EXPECT_EQ(got.failures,
+              (std::map<size_t, Failure>{
+                  {0, Failure::None}, {1, Failure::Reset}, {2, Failure::BadAddress}, {3, Failure::None}}));
 
     // The sink's "no more" ends the fetching: nothing after it is handed on.
     got = {};
-    net::httpRequestMany(addresses, 1, [&](size_t index, std::string body) {
+    net::httpRequestMany(addresses, 1, [&](size_t index, net::PageResult page) {
         ++got.calls;
-        got.bodies[index] = std::move(body);
+        got.bodies[index] = std::move(page.body);
         return false;
     });
     EXPECT_EQ(got.calls, 1);
@@ -174,7 +182,8 @@ TEST_F(KeptConnectionTest, ManyPagesEndAtOnceOnStopOrAbort) {
         const auto start = std::chrono::steady_clock::now();
         std::thread worker([&] {
             net::httpRequestMany(
-                addresses, 4, [&](size_t, std::string) { return ++calls > 0; }, [&] { return stopNow.load(); });
+                addresses, 4, [&](size_t, net::PageResult) { return ++calls > 0; },
+                [&] { return stopNow.load(); });
         });
         while (sim().requests().size() < 4)
             std::this_thread::sleep_for(5ms);

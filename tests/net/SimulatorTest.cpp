@@ -27,7 +27,7 @@ TEST_F(SimulatorTest, NotePageCarriesTheFourFields) {
     scenario.newlyAired = {{774, "新的一集", "s774"}, {775, "又一集", "s775"}};
     sim().setScenario(scenario);
 
-    const std::string page = net::httpRequestUtf8(std::string(net::kNotePageAddress));
+    const std::string page = net::httpRequest(std::string(net::kNotePageAddress)).utf8Text();
     EXPECT_EQ(text::textBetween(page, gbk("版本=["), "];"), "1.3");
     EXPECT_EQ(text::textBetween(page, gbk("公告=["), "];"), "a &amp; b</p><p>c");
     EXPECT_EQ(text::textBetween(page, gbk("更新说明=["), "];"), gbk(scenario.updateDescription));
@@ -36,7 +36,9 @@ TEST_F(SimulatorTest, NotePageCarriesTheFourFields) {
 
     scenario.noteHasFields = false;
     sim().setScenario(scenario);
-    EXPECT_EQ(text::findForward(net::httpRequestUtf8(std::string(net::kNotePageAddress)), gbk("版本=[")), -1);
+    EXPECT_EQ(
+        text::findForward(net::httpRequest(std::string(net::kNotePageAddress)).utf8Text(), gbk("版本=[")),
+        -1);
 }
 
 TEST_F(SimulatorTest, MessageBoardVisitListAndFeedback) {
@@ -47,41 +49,39 @@ TEST_F(SimulatorTest, MessageBoardVisitListAndFeedback) {
     sim().setScenario(scenario);
 
     // The board code from the home page, then the content page's cookies.
-    const std::string home = net::httpRequestText(std::string(net::kBoardHomeAddress));
+    const std::string home = net::httpRequest(std::string(net::kBoardHomeAddress)).text();
     const std::string code = text::textBetween(home, "Ccenter.aspx?z=", gbk("#引号"));
     ASSERT_EQ(code, scenario.boardCode);
     const std::string contentAddress = std::string(net::kBoardContentAddress) + code;
-    net::RequestArgs visit;
-    visit.address = contentAddress;
-    net::httpRequest(visit);
-    ASSERT_NE(visit.returnedCookies.find("ASP.NET_SessionId="), std::string::npos);
-    const std::string cookies = visit.returnedCookies;
+    const net::PageResult visit = net::httpRequest(contentAddress);
+    ASSERT_NE(visit.setCookies.find("ASP.NET_SessionId="), std::string::npos);
+    const std::string cookies = visit.setCookies;
 
     // The list page names the new version's file.
-    net::RequestArgs list;
+    net::PageRequest list;
     list.address = contentAddress;
-    list.method = 1;
-    list.postText = "Yz0=dq&Yz1=" + std::string(net::kBoardListId) + "&Yz2=&Yz3=&Yz4=";
+    list.method = net::PageRequest::Method::Post;
+    list.body = "Yz0=dq&Yz1=" + std::string(net::kBoardListId) + "&Yz2=&Yz3=&Yz4=";
     list.cookies = cookies;
-    const std::string listPage = net::httpRequestText(list);
+    const std::string listPage = net::httpRequest(list).text();
     EXPECT_NE(listPage.find("<li><font>1.3</font>"), std::string::npos);
     EXPECT_NE(listPage.find("/note/fd.htm?" + servicesim::updateFileAddressFor("1.3") + "'"), std::string::npos);
     EXPECT_NE(listPage.find("/note/fd.htm?http://dl.lanyingmi.net/release/old.exe'"), std::string::npos);
 
     // The captcha picture, then a post with a wrong and with the right captcha.
-    net::RequestArgs captcha;
+    net::PageRequest captcha;
     captcha.address = std::string(net::kCaptchaAddress);
     captcha.cookies = cookies;
-    EXPECT_EQ(decode(net::httpRequest(captcha)).size(), QSize(100, 35));
+    EXPECT_EQ(decode(net::httpRequest(captcha).body).size(), QSize(100, 35));
 
     auto post = [&](const std::string &captchaText, const std::string &sessionCookies) {
-        net::RequestArgs form;
+        net::PageRequest form;
         form.address = contentAddress;
-        form.method = 1;
+        form.method = net::PageRequest::Method::Post;
         // "匿名" and "匿名：hi", every byte escaped.
-        form.postText = "Yz0=lytj&Yz1=n1&Yz2=%C4%E4%C3%FB&Yz3=%C4%E4%C3%FB%A3%BA%68%69&Yz4=" + captchaText;
+        form.body = "Yz0=lytj&Yz1=n1&Yz2=%C4%E4%C3%FB&Yz3=%C4%E4%C3%FB%A3%BA%68%69&Yz4=" + captchaText;
         form.cookies = sessionCookies;
-        return net::httpRequestText(form);
+        return net::httpRequest(form).text();
     };
     const std::string wrong = gbk("验证码不正确,请重新输入");
     EXPECT_NE(post("1234", cookies).find(wrong), std::string::npos);
@@ -104,22 +104,24 @@ TEST_F(SimulatorTest, PreviewPagesAndPictures) {
     scenario.missingSpriteSheets = {1};
     sim().setScenario(scenario);
 
-    const std::string page = net::httpRequestUtf8(std::string(net::kPptvPageAddress) + "/show/9001.html");
+    const std::string page =
+        net::httpRequest(std::string(net::kPptvPageAddress) + "/show/9001.html").utf8Text();
     const std::string spriteId = text::textBetween(page, gbk("{#引号id#引号:"), ",");
     EXPECT_EQ(spriteId, servicesim::spriteIdFor("9001"));
     EXPECT_EQ(text::textBetween(page, gbk("#引号duration#引号:"), ","), "3725");
-    EXPECT_EQ(text::textBetween(net::httpRequestUtf8(std::string(net::kPptvPageAddress) + "/show/9002.html"),
-                                gbk("#引号duration#引号:"), ","),
-              "");
+    EXPECT_EQ(
+        text::textBetween(net::httpRequest(std::string(net::kPptvPageAddress) + "/show/9002.html").utf8Text(),
+                          gbk("#引号duration#引号:"), ","),
+        "");
 
     auto sheetAddress = [&](int n) {
         return std::string(net::kPptvImageAddress) + "/0/" + spriteId + "_6_10x10_" + std::to_string(n) + "_720.jpg";
     };
-    EXPECT_EQ(decode(net::httpRequest(sheetAddress(0))).size(), QSize(1600, 900));
-    EXPECT_TRUE(decode(net::httpRequest(sheetAddress(1))).isNull()); // missing: a 404 page
+    EXPECT_EQ(decode(net::httpRequest(sheetAddress(0)).body).size(), QSize(1600, 900));
+    EXPECT_EQ(net::httpRequest(sheetAddress(1)).status, 404); // missing
 
     const std::string thumb =
-        net::httpRequest("http://pic7.iqiyipic.com/image/20150410/5a/3c/v_109457281_m_601_160_90.jpg");
+        net::httpRequest("http://pic7.iqiyipic.com/image/20150410/5a/3c/v_109457281_m_601_160_90.jpg").body;
     EXPECT_EQ(decode(thumb).size(), QSize(160, 90));
 }
 
@@ -128,17 +130,21 @@ TEST_F(SimulatorTest, PlayerFilesVideoPagesAndUpdateFile) {
          {std::string(net::kPlayerHostAddress) + "/sohu_20140917.swf",
           std::string(net::kPlayerHostAddress) + "/20150110_letv.swf",
           std::string(net::kIqiyiPlayerAddress) + "/player/20140730103714/Player.swf"}) {
-        EXPECT_EQ(net::httpRequest(address).substr(0, 3), "FWS") << address;
+        EXPECT_EQ(net::httpRequest(address).body.substr(0, 3), "FWS") << address;
     }
-    EXPECT_NE(net::httpRequestUtf8(std::string(net::kYoukuShowAddress) + "/v_show/id_XMTIz.html").find("XMTIz"),
+    EXPECT_NE(net::httpRequest(std::string(net::kYoukuShowAddress) + "/v_show/id_XMTIz.html")
+                  .utf8Text()
+                  .find("XMTIz"),
               std::string::npos);
-    EXPECT_NE(net::httpRequestUtf8(std::string(net::kTencentVideoAddress) + "/cover/5/53q0eh78q97e4d1/t123.html")
+    EXPECT_NE(net::httpRequest(std::string(net::kTencentVideoAddress) + "/cover/5/53q0eh78q97e4d1/t123.html")
+                  .utf8Text()
                   .find("t123"),
               std::string::npos);
     servicesim::Scenario scenario;
     scenario.updateFileSize = 4321;
     sim().setScenario(scenario);
-    EXPECT_TRUE(net::httpRequest(servicesim::updateFileAddressFor("1.3")) == servicesim::updateFileBytes(4321));
+    EXPECT_TRUE(net::httpRequest(servicesim::updateFileAddressFor("1.3")).body ==
+                servicesim::updateFileBytes(4321));
 }
 
 // The simulator as a process answers curl for every service host.

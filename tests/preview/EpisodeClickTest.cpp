@@ -62,7 +62,7 @@ TEST_P(EpisodeClickTest, MandarinClickFetchesTheThumbnailOnceAndShowsIt) {
 
     ASSERT_EQ(thumbnailRequestCount(), 1);
     const std::string address = mandarin(TableId::MandarinThumbUrls, 12);
-    const std::string expected = net::httpRequest(address); // the simulator draws the same picture again
+    const std::string expected = net::httpRequest(address).body; // the simulator draws the same picture again
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(thumbnailShown(), expected);
     EXPECT_FALSE(window->thumbnail->picture().isNull());
@@ -79,7 +79,7 @@ TEST_P(EpisodeClickTest, ThreeQuickClicksEndWithTheThirdEpisode) {
         clickRow(window->tvList, row);
     ASSERT_TRUE(waitForPreview());
 
-    EXPECT_EQ(thumbnailShown(), net::httpRequest(mandarin(TableId::MandarinThumbUrls, 3)));
+    EXPECT_EQ(thumbnailShown(), net::httpRequest(mandarin(TableId::MandarinThumbUrls, 3)).body);
     EXPECT_EQ(ui::caption(window->previewState), "00:10:00");
     EXPECT_EQ(window->previewBar->maximum(), 99);
     EXPECT_TRUE(window->previewBar->isEnabled());
@@ -116,20 +116,30 @@ TEST_P(EpisodeClickTest, BurstOfTenClicksFetchesTheLastRowOnce) {
     std::sort(sheets.begin(), sheets.end());
     EXPECT_EQ(std::adjacent_find(sheets.begin(), sheets.end()), sheets.end()) << "a sheet was fetched twice";
 
-    EXPECT_EQ(thumbnailShown(), net::httpRequest(thumbnail.toString().toStdString()));
+    EXPECT_EQ(thumbnailShown(), net::httpRequest(thumbnail.toString().toStdString()).body);
     EXPECT_EQ(state->chosen.pptvId, mandarin(TableId::MandarinPptvIds, 10));
     EXPECT_TRUE(window->slidePreview()->ready());
 }
 
-TEST_P(EpisodeClickTest, EmptyThumbnailAnswerShowsNoPreview) {
+// An empty answer, an error page under a failing status and no answer at all are alike: no picture.
+TEST_P(EpisodeClickTest, ThumbnailThatDoesNotArriveShowsNoPreview) {
     chooseAudio(1);
-    for (std::string_view host : net::kIqiyiPictureHosts)
-        sim().setFault(host, servicesim::Fault::EmptyBody);
-    window->thumbnail->setBackgroundPicture(std::string("not this"));
-    clickRow(window->tvList, 0);
-    ASSERT_TRUE(waitForPreview());
-    EXPECT_EQ(thumbnailRequestCount(), 1);
-    EXPECT_EQ(thumbnailShown(), noPreview());
+    const servicesim::Fault faults[] = {servicesim::Fault::EmptyBody, servicesim::Fault::Status404,
+                                        servicesim::Fault::Status500, servicesim::Fault::Refuse};
+    // A row of its own for each: a click on the row already chosen fetches nothing.
+    for (int row = 0; row < 4; ++row) {
+        const servicesim::Fault fault = faults[row];
+        SCOPED_TRACE(servicesim::faultName(fault));
+        sim().clearRequests();
+        for (std::string_view host : net::kIqiyiPictureHosts)
+            sim().setFault(host, fault);
+        window->thumbnail->setBackgroundPicture(std::string("not this"));
+        clickRow(window->tvList, row);
+        ASSERT_TRUE(waitForPreview());
+        // (A refused connection leaves no request behind.)
+        EXPECT_EQ(thumbnailRequestCount(), fault == servicesim::Fault::Refuse ? 0 : 1);
+        EXPECT_EQ(thumbnailShown(), noPreview());
+    }
 }
 
 TEST_P(EpisodeClickTest, NameWrapsFromThirtyOneBytes) {

@@ -12,6 +12,7 @@
 #include "ui/SlidePreview.h"
 
 #include <QImage>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdlib>
@@ -141,6 +142,36 @@ TEST_P(SlidePreviewTest, FailedLoadsEndDisabledAtPositionOne) {
     }
 }
 
+// A show page or a sheet answered with a failing status is no page and no sheet, even when the
+// bytes that come with it are the very page or picture: the load fails as it does for a missing one.
+TEST_P(SlidePreviewTest, AnswersWithAFailingStatusAreFailuresWhateverTheirBytes) {
+    const std::string pptvId = mandarin(TableId::MandarinPptvIds, 3);
+    struct Case {
+        const char *what;
+        std::string_view host;
+        std::string address; // of the answer given the failing status, with its real bytes
+        int status;
+    };
+    const Case cases[] = {
+        {"show page 500", net::kPptvPageHost,
+         std::string(net::kPptvPageAddress) + imaging::showPagePath(pptvId), 500},
+        {"sheet 1 404", net::kPptvImageHost, std::string(net::kPptvImageAddress) + sheetPath(3, 1), 404},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sim().clearResponses();
+        setDuration(3, 1440);
+        const net::PageResult real = net::httpRequest(c.address);
+        ASSERT_TRUE(real.ok());
+        const QUrl url(QString::fromStdString(c.address));
+        sim().setResponse(c.host, url.path().toStdString(), {c.status, {}, real.body, "image/jpeg"});
+        previewEpisode(3);
+        EXPECT_EQ(ui::caption(window->previewState), text::gbk("加载失败"));
+        EXPECT_FALSE(window->previewBar->isEnabled());
+        EXPECT_FALSE(window->slidePreview()->ready());
+    }
+}
+
 TEST_P(SlidePreviewTest, FramesAreThoseOfTheSheetsTakenOneAfterAnother) {
     // The loader fetches several sheets at once and cuts each as it comes; what it shows must be
     // what taking the sheets one after another in order gives, a failed sheet in the middle
@@ -167,7 +198,7 @@ TEST_P(SlidePreviewTest, FramesAreThoseOfTheSheetsTakenOneAfterAnother) {
         const int frames = imaging::frameCount(c.duration);
         imaging::PreviewSheets oneByOne(frames);
         for (int n = 0; n < oneByOne.sheetsWanted() && !oneByOne.decided(); ++n)
-            oneByOne.add(n, net::httpRequest(std::string(net::kPptvImageAddress) + sheetPath(5, n)));
+            oneByOne.add(n, net::httpRequest(std::string(net::kPptvImageAddress) + sheetPath(5, n)).body);
         const imaging::PreviewTiles expected = oneByOne.take();
         const bool success = expected.tiles.size() == static_cast<size_t>(frames);
         EXPECT_EQ(success, c.missingSheets.empty());

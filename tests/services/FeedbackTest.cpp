@@ -1,8 +1,9 @@
 // The feedback window at the simulator: the board visit and its captcha, the form as the board
 // receives it byte for byte, the three outcomes and the two guards.
 
-#include "ServicesTest.h"
 #include "core/Feedback.h"
+#include "ServicesTest.h"
+#include "net/HttpRequest.h"
 #include "net/Services.h"
 #include "services/FeedbackWindow.h"
 #include "services/LinkLabel.h"
@@ -149,6 +150,27 @@ TEST_F(FeedbackTest, UnknownAnswerFailsAndGuardsSendNothing) {
     // The board answers with a page that shows neither the message nor the captcha complaint.
     boxes.clear();
     sim().setResponse(net::kBoardContentHost, "/Ccenter.aspx", {200, {}, "<html><body>ok</body></html>"});
+    fill("a", "1", "hi", "8341");
+    submit();
+    EXPECT_EQ(posts().size(), 1u);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"提交失败，未知错误"});
+    EXPECT_TRUE(window->submitButton->isEnabled());
+    EXPECT_TRUE(window->isVisible());
+}
+
+// A captcha or a board answer under a failing status is none, whatever bytes come with it: no
+// picture, and the post failed, though the error page names the message as an accepted one would.
+TEST_F(FeedbackTest, AnswersWithAFailingStatusAreFailures) {
+    const net::PageResult picture = net::httpRequest(net::kCaptchaAddress);
+    ASSERT_TRUE(picture.ok());
+    sim().setResponse(net::kBoardContentHost, "/sjzx/ys_vf_img.aspx", {404, {}, picture.body, "image/gif"});
+    sim().clearRequests();
+    newCaptcha();
+    EXPECT_EQ(captchaRequests(), 1u);
+    EXPECT_TRUE(window->captchaPicture->picture().isNull());
+
+    boxes.clear();
+    sim().setResponse(net::kBoardContentHost, "/Ccenter.aspx", {500, {}, "<html><body>hi</body></html>"});
     fill("a", "1", "hi", "8341");
     submit();
     EXPECT_EQ(posts().size(), 1u);

@@ -1,18 +1,21 @@
 // The remote notice at the simulator: the note page's fields, the newly aired episodes file and
 // the restart, the version test with the board lookup and the update question, and "公告".
 
+#include "services/Notice.h"
 #include "ServicesTest.h"
 #include "catalog/Catalog.h"
+#include "core/Board.h"
 #include "core/Files.h"
 #include "core/Places.h"
 #include "core/Scripts.h"
+#include "net/HttpRequest.h"
 #include "net/Services.h"
-#include "services/Notice.h"
 #include "services/UpdateWindow.h"
 #include "text/Gbk.h"
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -102,6 +105,52 @@ TEST_F(NoticeTest, VersionTestAsksOnlyForANewerVersion) {
         }
     }
     EXPECT_TRUE(mainWindow.isVisible());
+}
+
+// The note page and the board's pages answered with a failing status are no pages, even when the
+// bytes that come with them are the pages themselves: what they say is not taken, as when their
+// host cannot be reached.
+TEST_F(NoticeTest, PagesAnsweredWithAFailingStatusAreNotRead) {
+    scenario([](servicesim::Scenario &s) { s.version = "1.3"; });
+    // The real pages, fetched before any of them is made to fail.
+    const net::PageResult note = net::httpRequest(net::kNotePageAddress);
+    const net::PageResult home = net::httpRequest(net::kBoardHomeAddress);
+    const std::string code = core::fetchBoardCode();
+    net::PageRequest listRequest;
+    listRequest.address = core::boardContentAddress(code);
+    listRequest.method = net::PageRequest::Method::Post;
+    listRequest.body = core::boardListForm();
+    listRequest.cookies = core::fetchBoardCookies(code);
+    const net::PageResult list = net::httpRequest(listRequest);
+    ASSERT_TRUE(note.ok() && home.ok() && list.ok());
+    ASSERT_NE(list.body.find("/note/fd.htm?"), std::string::npos);
+
+    struct Case {
+        const char *what;
+        std::string_view host;
+        std::string path;
+        int status;
+        const std::string &body;
+        bool noteRead;
+    };
+    const Case cases[] = {
+        {"note page 404", net::kNoteHost, std::string(net::kNotePagePath), 404, note.body, false},
+        {"board home page 500", net::kBoardHomeHost,
+         QUrl(QString::fromStdString(std::string(net::kBoardHomeAddress))).path().toStdString(), 500,
+         home.body, true},
+        {"board list 500", net::kBoardContentHost, "/Ccenter.aspx", 500, list.body, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sim().clearResponses();
+        sim().setResponse(c.host, c.path, {c.status, {}, c.body});
+        boxes.clear();
+        state.notice = {};
+        runNotice();
+        EXPECT_EQ(state.notice.remoteVersion.empty(), !c.noteRead);
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_TRUE(state.notice.updateFileAddress.empty());
+    }
 }
 
 TEST_F(NoticeTest, AnnouncementIsShownWithItsMarkupUndone) {
