@@ -12,6 +12,7 @@
 #include "services/FeedbackWindow.h"
 #include "services/Notice.h"
 #include "services/RunDirectory.h"
+#include "ui/Forms.h"
 #include "ui/Controls.h"
 #include "ui/FlatControls.h"
 #include "ui/NextPaint.h"
@@ -36,11 +37,7 @@ constexpr int kClientHeight = 553;
 // counter go to the network.
 constexpr int kAfterStartDelayMs = 300;
 
-template <typename W> W *place(W *widget, const char *name, int left, int top, int width, int height) {
-    widget->setObjectName(QString::fromUtf8(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
+using ui::place;
 
 // Labels show their texts as they are: a title that looks like markup is never rendered as such.
 QLabel *label(QWidget *parent, const char *name, int l, int t, int w, int h, const QString &text) {

@@ -4,6 +4,10 @@
 // compiled in. Nothing here raises: failures answer false, empty bytes, 0 or a null image.
 //
 // All functions keep no state between calls and may run on any thread, in parallel.
+//
+// Behind them: Bitmap.cpp (BMP headers, the BMP encoder, measuring and tile cutting), Decoders.cpp
+// (JPEG and PNG straight through their libraries, Qt's readers for the rest), GifEncoder.cpp (the
+// GIF and its palette), StoredPicture.cpp (the pictures compiled in decoded).
 
 #include <QImage>
 #include <QUuid>

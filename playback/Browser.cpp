@@ -2,11 +2,12 @@
 
 #include "net/HttpStream.h"
 #include "net/Services.h"
+#include "playback/browser/BrowserPlugin.h"
 #include "playback/browser/PageFetch.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QLibrary>
+#include <QPluginLoader>
 
 #include <filesystem>
 #include <system_error>
@@ -17,19 +18,6 @@
 
 namespace playback {
 namespace {
-
-using CreateBrowser = QWidget *(*)(QWidget *);
-using ShowFile = void (*)(QWidget *, const QString &);
-using ShownFile = QString (*)(QWidget *);
-using WarmUp = QWidget *(*)();
-using SetPageFetch = void (*)(pagefetch::Fetch);
-
-struct Module {
-    CreateBrowser create = nullptr;
-    ShowFile showFile = nullptr;
-    ShownFile shownFile = nullptr;
-    WarmUp warmUp = nullptr;
-};
 
 // The emulator's loads, fetched for the module with the program's network layer.
 bool fetchForPage(const std::string &address, const std::vector<std::string> &headerLines,
@@ -69,21 +57,20 @@ bool hasGraphicsDevice() {
 #endif
 }
 
-const Module &module() {
-    static const Module loaded = [] {
-        Module m;
-        // The module stands beside the program.
-        QLibrary library(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lanyingmi_browser")));
-        if (!library.load())
-            return m;
+// The browser module, loaded on first use; null when it cannot be loaded (missing beside the
+// program, or built for another Qt).
+BrowserPlugin *module() {
+    static BrowserPlugin *const loaded = [] () -> BrowserPlugin * {
+        // The module stands beside the program; the loader keeps it loaded for the process's life.
+        QPluginLoader loader(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lanyingmi_browser")));
+        auto *plugin = qobject_cast<BrowserPlugin *>(loader.instance());
+        if (!plugin) {
+            qWarning("the browser module could not be loaded: %s", qPrintable(loader.errorString()));
+            return nullptr;
+        }
         routeWebEngineHosts();
-        m.create = reinterpret_cast<CreateBrowser>(library.resolve("lanyingmiCreateBrowser"));
-        m.showFile = reinterpret_cast<ShowFile>(library.resolve("lanyingmiShowFile"));
-        m.shownFile = reinterpret_cast<ShownFile>(library.resolve("lanyingmiShownFile"));
-        m.warmUp = reinterpret_cast<WarmUp>(library.resolve("lanyingmiWarmUp"));
-        if (auto setFetch = reinterpret_cast<SetPageFetch>(library.resolve("lanyingmiSetPageFetch")))
-            setFetch(&fetchForPage);
-        return m;
+        plugin->setPageFetch(&fetchForPage);
+        return plugin;
     }();
     return loaded;
 }
@@ -111,7 +98,7 @@ void restoreEnvironmentAfterApplication() {
 }
 
 void warmUpBrowser(const std::function<void()> &warmed) {
-    QWidget *spare = module().warmUp ? module().warmUp() : nullptr;
+    QWidget *spare = module() ? module()->warmUp() : nullptr;
     if (!spare) {
         if (warmed)
             warmed();
@@ -124,13 +111,13 @@ void warmUpBrowser(const std::function<void()> &warmed) {
         QObject::connect(once, &QObject::destroyed, spare, [warmed] { warmed(); });
 }
 
-QWidget *createBrowser(QWidget *parent) { return module().create ? module().create(parent) : nullptr; }
+QWidget *createBrowser(QWidget *parent) { return module() ? module()->createBrowser(parent) : nullptr; }
 
 void browserLoad(QWidget *browser, const QUrl &address) {
     if (!browser)
         return;
-    if (address.isLocalFile() && module().showFile) {
-        module().showFile(browser, address.toLocalFile());
+    if (address.isLocalFile() && module()) {
+        module()->showFile(browser, address.toLocalFile());
         return;
     }
     // The web view's "url" property loads the address; reaching it through the meta-object keeps
@@ -139,7 +126,7 @@ void browserLoad(QWidget *browser, const QUrl &address) {
 }
 
 QString browserShownFile(QWidget *browser) {
-    return browser && module().shownFile ? module().shownFile(browser) : QString();
+    return browser && module() ? module()->shownFile(browser) : QString();
 }
 
 std::string browserHostRules(const std::vector<net::Route> &routes) {

@@ -5,6 +5,7 @@
 #include "playback/Browser.h"
 #include "playback/SystemBrowser.h"
 #include "text/Gbk.h"
+#include "ui/Forms.h"
 #include "ui/ComboBox.h"
 #include "ui/Controls.h"
 #include "ui/FlatControls.h"
@@ -23,11 +24,7 @@ namespace {
 
 constexpr int kWatchPeriodMs = 100;
 
-template <typename W> W *place(W *widget, const char *name, int left, int top, int width, int height) {
-    widget->setObjectName(QString::fromUtf8(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
+using ui::place;
 
 // The step buttons: green text, white on green under the mouse, grey when disabled.
 const QColor kStepGreen(0x1f, 0x9d, 0x3a);

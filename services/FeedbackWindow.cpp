@@ -3,7 +3,7 @@
 #include "core/Board.h"
 #include "core/Feedback.h"
 #include "core/Threads.h"
-#include "services/Forms.h"
+#include "ui/Forms.h"
 #include "services/LinkLabel.h"
 #include "services/NetworkWait.h"
 #include "text/Gbk.h"
@@ -20,6 +20,11 @@
 #include <QPushButton>
 
 namespace services {
+
+using ui::clientSizeOf;
+using ui::formButton;
+using ui::place;
+using ui::plainLabel;
 namespace {
 
 using text::gbk;

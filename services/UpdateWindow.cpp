@@ -10,7 +10,7 @@
 #include "net/HttpDownloader.h"
 #include "net/HttpRequest.h"
 #include "net/Services.h"
-#include "services/Forms.h"
+#include "ui/Forms.h"
 #include "services/LinkLabel.h"
 #include "services/NetworkWait.h"
 #include "services/Process.h"
@@ -39,6 +39,11 @@
 #endif
 
 namespace services {
+
+using ui::clientSizeOf;
+using ui::formButton;
+using ui::place;
+using ui::plainLabel;
 namespace {
 
 namespace fs = std::filesystem;

@@ -11,7 +11,8 @@
 // So the page never fetches them itself: the set-up script hands each http or https load to the
 // scheme, and the program fetches it with its own network layer and streams the answer back.
 
-#include "PageFetch.h"
+#include "playback/browser/BrowserPlugin.h"
+#include "playback/browser/PageFetch.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -517,9 +518,10 @@ QWebEngineScript pageScript(const QString &name, const QString &source) {
 }
 
 // The profile every player view shares: the scheme's handler and the emulator's scripts, set up
-// once.
+// once. It is the player's own, kept in memory only: nothing the player pages set (cookies, cache,
+// storage) is written to disk or shared with any other web view of the process.
 struct PlayerProfile {
-    QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
+    QWebEngineProfile *profile = new QWebEngineProfile(qApp);
     PlayerSchemeHandler *handler = new PlayerSchemeHandler(profile);
     QList<QWebEngineScript> scripts;
 
@@ -583,41 +585,47 @@ QPointer<QWebEngineView> g_spareView;
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT QWidget *lanyingmiCreateBrowser(QWidget *parent) {
-    if (g_spareView) {
-        QWebEngineView *view = g_spareView;
-        g_spareView.clear();
-        view->setParent(parent);
-        return view;
+// The module's plug-in object: what the program reaches through BrowserPlugin.
+class BrowserModule : public QObject, public playback::BrowserPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID LANYINGMI_BROWSER_PLUGIN_IID)
+    Q_INTERFACES(playback::BrowserPlugin)
+
+public:
+    QWidget *createBrowser(QWidget *parent) override {
+        if (g_spareView) {
+            QWebEngineView *view = g_spareView;
+            g_spareView.clear();
+            view->setParent(parent);
+            return view;
+        }
+        return newPlayerView(parent);
     }
-    return newPlayerView(parent);
-}
 
-// Starts the web engine and one page process with the blank page (its scripts the emulator's, as
-// on every player page) in a view nobody sees yet, and
-// answers that view (its loadFinished tells when the engine is warm). The view is destroyed with
-// the application's last windows if no play ever takes it.
-extern "C" Q_DECL_EXPORT QWidget *lanyingmiWarmUp() {
-    if (!g_spareView) {
-        g_spareView = newPlayerView(nullptr);
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, g_spareView, [] { delete g_spareView.data(); });
-        g_spareView->load(QUrl(schemeRoot() + kBlankPath));
+    // The blank page has the emulator's scripts, as every player page. The view is destroyed
+    // with the application's last windows if no play ever takes it.
+    QWidget *warmUp() override {
+        if (!g_spareView) {
+            g_spareView = newPlayerView(nullptr);
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, g_spareView, [] { delete g_spareView.data(); });
+            g_spareView->load(QUrl(schemeRoot() + kBlankPath));
+        }
+        return g_spareView;
     }
-    return g_spareView;
-}
 
-// The program's fetch, which the emulator's loads from the web go through.
-extern "C" Q_DECL_EXPORT void lanyingmiSetPageFetch(pagefetch::Fetch fetch) { g_fetch = fetch; }
+    void setPageFetch(pagefetch::Fetch fetch) override { g_fetch = fetch; }
 
-// Shows a local page file in a view made by lanyingmiCreateBrowser.
-extern "C" Q_DECL_EXPORT void lanyingmiShowFile(QWidget *browser, const QString &file) {
-    auto *view = qobject_cast<QWebEngineView *>(browser);
-    if (!view)
-        return;
-    view->setProperty(kShownFileProperty, file);
-    view->load(playerProfile().handler->addressOf(file));
-}
+    void showFile(QWidget *browser, const QString &file) override {
+        auto *view = qobject_cast<QWebEngineView *>(browser);
+        if (!view)
+            return;
+        view->setProperty(kShownFileProperty, file);
+        view->load(playerProfile().handler->addressOf(file));
+    }
 
-extern "C" Q_DECL_EXPORT QString lanyingmiShownFile(QWidget *browser) {
-    return browser ? browser->property(kShownFileProperty).toString() : QString();
-}
+    QString shownFile(QWidget *browser) const override {
+        return browser ? browser->property(kShownFileProperty).toString() : QString();
+    }
+};
+
+#include "BrowserModule.moc"

@@ -1,5 +1,5 @@
 #pragma once
-// Building the services' forms: controls placed at their form positions under their form names,
+// Building the program's forms: controls placed at their form positions under their form names,
 // labels that show their texts as plain text, and the client size of a form of a given outer size.
 
 #include <QLabel>
@@ -7,8 +7,9 @@
 #include <QSize>
 #include <QString>
 
-namespace services {
+namespace ui {
 
+// A control at its form position under its form name (its object name).
 template <typename W> W *place(W *widget, const char *name, int left, int top, int width, int height) {
     widget->setObjectName(QString::fromUtf8(name));
     widget->setGeometry(left, top, width, height);
@@ -33,4 +34,4 @@ inline QPushButton *formButton(QWidget *parent, const char *name, int l, int t, 
 // area, which is this much smaller.
 inline QSize clientSizeOf(int formWidth, int formHeight) { return {formWidth - 6, formHeight - 37}; }
 
-} // namespace services
+} // namespace ui
