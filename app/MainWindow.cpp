@@ -419,7 +419,7 @@ void MainWindow::fillMoviePage() {
         return;
     bindPosterControls();
     layOutPosterPage();
-    posterTemplateCaption->setText(ui::toQString(catalog::tables()[catalog::TableId::MovieTitles].value(1)));
+    posterTemplateCaption->setText(catalog::tables()[catalog::TableId::MovieTitles].value(1));
     posterWall_->build(
         [](int n) {
             char name[32];

@@ -46,7 +46,7 @@ int mergeNewlyAiredFile(const std::string &path) {
         return 0;
     if (!fileExists(path))
         writeFile(path, {});
-    return catalog::mergeNewlyAired(readFile(path).value_or(std::string()));
+    return catalog::mergeNewlyAired(catalog::newlyAiredText(readFile(path).value_or(std::string())));
 }
 
 } // namespace core

@@ -32,7 +32,7 @@ std::optional<std::string> rowValue(catalog::TableId table, int n) {
     const catalog::Table &t = catalog::tables()[table];
     if (n < 1 || n > t.rowCount())
         return std::nullopt;
-    return t.value(n);
+    return text::toGbk(t.value(n)).toStdString();
 }
 
 // The id of `site` among an episode's ids (Sohu, LeTV, iQiyi), or nothing when the list is shorter.

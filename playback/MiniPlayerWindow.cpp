@@ -263,7 +263,7 @@ void MiniPlayerWindow::fillEpisodeCombo() {
     QStringList items;
     items.reserve(table.rowCount());
     for (int i = 1; i <= table.rowCount(); ++i)
-        items.append(ui::toQString(core::episodeItem(i, table.value(i))));
+        items.append(ui::toQString(core::episodeItem(i, text::toGbk(table.value(i)).toStdString())));
     episodeChoice->addItems(items);
     for (int i = 0; i < episodeChoice->count(); ++i)
         episodeChoice->setItemData(i, i + 1);

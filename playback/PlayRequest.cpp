@@ -48,13 +48,13 @@ void PosterPlayRequest::onPlayClicked() {
     playing.episode = movie;
     // The audio chosen in the combo box decides, whatever the list last showed.
     if (audioChoice_->currentIndex() != 0) {
-        const std::string id = catalog::tables()[catalog::TableId::MovieYoukuIds].value(movie);
+        const std::string id = text::toGbk(catalog::tables()[catalog::TableId::MovieYoukuIds].value(movie)).toStdString();
         ui::messageBox(text::gbk("即将跳转到新窗口进行播放..."), ui::Information, text::gbk("提示："));
         openPageForUser(std::string(net::kYoukuShowAddress) + "/v_show/id_" + text::percentEncoded(id) + ".html");
         return;
     }
     playing.caption =
-        core::playingCaption(core::episodeItem(movie, catalog::tables()[catalog::TableId::MovieTitles].value(movie)));
+        core::playingCaption(core::episodeItem(movie, text::toGbk(catalog::tables()[catalog::TableId::MovieTitles].value(movie)).toStdString()));
     openMiniPlayer(state_);
 }
 

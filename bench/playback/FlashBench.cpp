@@ -9,6 +9,7 @@
 // emulator, which gives what the emulator costs.
 
 #include "OwnDisplay.h"
+#include "text/Gbk.h"
 #include "SideBySide.h"
 #include "Simulator.h"
 #include "app/MainWindow.h"
@@ -46,6 +47,11 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+namespace {
+// A catalogue value as the GBK text the program state holds.
+std::string gbkValue(const QString &value) { return text::toGbk(value).toStdString(); }
+} // namespace
 
 using benchside::median;
 
@@ -123,7 +129,7 @@ servicesim::Simulator &startSimulator() {
         catalog::buildTables();
     const auto &t = catalog::tables();
     for (int n : {12, 13}) {
-        const std::string id = t[catalog::TableId::JapaneseSohuIds].value(n);
+        const std::string id = gbkValue(t[catalog::TableId::JapaneseSohuIds].value(n));
         net::httpRequest(std::string(net::kPlayerHostAddress) + "/sohu_20140917.swf?id=" + id);
         servicesim::CannedResponse page;
         page.body = core::playerPageText(core::sohuIdPageTemplate(), id);

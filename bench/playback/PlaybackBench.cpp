@@ -31,6 +31,11 @@
 #include <memory>
 
 namespace {
+// A catalogue value as the GBK text the program state holds.
+std::string gbkValue(const QString &value) { return text::toGbk(value).toStdString(); }
+} // namespace
+
+namespace {
 
 core::ProgramState *g_state = nullptr;
 app::MainWindow *g_window = nullptr;
@@ -61,7 +66,7 @@ QWebEngineView *browserOf(playback::MiniPlayerWindow *player) {
 
 void chooseEpisode12(core::ProgramState &state) {
     const auto &t = catalog::tables();
-    state.chosen = {12, t[catalog::TableId::JapaneseTitles].value(12), {t[catalog::TableId::JapaneseSohuIds].value(12)}, {}, {}};
+    state.chosen = {12, gbkValue(t[catalog::TableId::JapaneseTitles].value(12)), {gbkValue(t[catalog::TableId::JapaneseSohuIds].value(12))}, {}, {}};
 }
 
 void BM_PlayClickToLoaded_MiniPlayer(benchmark::State &state) {

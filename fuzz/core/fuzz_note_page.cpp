@@ -43,23 +43,24 @@ void checkFileRoundTrip(const std::vector<std::string> &items) {
     bool oneLineEach = true;
     for (const std::string &item : items) {
         oneLineEach = oneLineEach && item.find("\r\n") == std::string::npos;
-        expected += text::splitFields(item, '|').size() >= 3;
+        expected += text::splitFields(text::fromGbk(item), u'|').size() >= 3;
     }
     const fuzzcheck::MergedRows rows = fuzzcheck::mergeNewlyAired(update->fileText);
     if (!oneLineEach)
         return;
-    require(rows.titles.size() == expected, "an item of three fields did not come back as one episode");
+    require(static_cast<size_t>(rows.titles.size()) == expected, "an item of three fields did not come back as one episode");
     size_t row = 0;
     for (const std::string &item : items) {
-        const auto fields = text::splitFields(item, '|');
+        const QString decoded = text::fromGbk(item); // one line, decoded as the file's lines are
+        const auto fields = text::splitFields(decoded, u'|');
         if (fields.size() < 3)
             continue;
-        const std::string number(fields[0]);
-        require(rows.titles[row] == text::textAfterLast(number + "-" + std::string(fields[1]), "-"),
+        const QString number = fields[0].toString() + u'-';
+        require(rows.titles[row] == text::textAfterLast(number + fields[1].toString(), u"-"),
                 "a title did not come back");
         // An id of an episode's form comes back as it is; any other leaves its row without one.
-        const std::string id = text::textAfterLast(number + "-" + std::string(fields[2]), "-");
-        require(rows.ids[row] == (catalog::isJapaneseSohuIdForm(id) ? id : std::string()), "an id did not come back");
+        const QString id = text::textAfterLast(number + fields[2].toString(), u"-");
+        require(rows.ids[row] == (catalog::isJapaneseSohuIdForm(id) ? id : QString()), "an id did not come back");
         ++row;
     }
 }

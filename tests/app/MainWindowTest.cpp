@@ -57,7 +57,7 @@ TEST_F(MainWindowTest, NewlyAiredEpisodesJoinTheListAndTheCount) {
     const ui::EpisodeListModel *list = window->tvList->episodes();
     EXPECT_EQ(list->cell(773, 1), "774");
     EXPECT_EQ(list->cell(773, 2), "t1");
-    EXPECT_EQ(list->cell(774, 2), text::gbk("标题"));
+    EXPECT_EQ(list->cell(774, 2), QStringLiteral("标题"));
     EXPECT_EQ(list->cell(774, 3), "*v0000000000");
     EXPECT_EQ(list->cell(774, 4), "");
 }

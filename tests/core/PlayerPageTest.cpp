@@ -14,6 +14,11 @@
 #include <vector>
 
 namespace {
+// A catalogue value as the GBK text the program state holds.
+std::string gbkValue(const QString &value) { return text::toGbk(value).toStdString(); }
+} // namespace
+
+namespace {
 
 using catalog::TableId;
 using core::Audio;
@@ -85,7 +90,7 @@ protected:
 
 TEST_F(PlayerPageTest, PageFileForEveryChoiceMatchesItsTemplate) {
     const auto &t = catalog::tables();
-    const std::string iqiyiId = t[TableId::MandarinIqiyiIds].value(1);
+    const std::string iqiyiId = gbkValue(t[TableId::MandarinIqiyiIds].value(1));
     ASSERT_EQ(iqiyiId.substr(32, 6), "&tvId=");
     struct Case {
         Series series;
@@ -95,16 +100,16 @@ TEST_F(PlayerPageTest, PageFileForEveryChoiceMatchesItsTemplate) {
         std::string expected;
         std::vector<std::string> ids;
     } cases[] = {
-        {Series::Tv, Audio::Japanese, Site::Sohu, 12, sohuIdPage(t[TableId::JapaneseSohuIds].value(12)),
-         {t[TableId::JapaneseSohuIds].value(12)}},
+        {Series::Tv, Audio::Japanese, Site::Sohu, 12, sohuIdPage(gbkValue(t[TableId::JapaneseSohuIds].value(12))),
+         {gbkValue(t[TableId::JapaneseSohuIds].value(12))}},
         // The Japanese page is the Sohu page whatever site was left behind.
-        {Series::Tv, Audio::Japanese, Site::Letv, 3, sohuIdPage(t[TableId::JapaneseSohuIds].value(3)),
-         {t[TableId::JapaneseSohuIds].value(3)}},
+        {Series::Tv, Audio::Japanese, Site::Letv, 3, sohuIdPage(gbkValue(t[TableId::JapaneseSohuIds].value(3))),
+         {gbkValue(t[TableId::JapaneseSohuIds].value(3))}},
         {Series::Tv, Audio::Mandarin, Site::Sohu, 1, sohuVidPage("413527"), {"413527", "1573908", iqiyiId}},
         {Series::Tv, Audio::Mandarin, Site::Letv, 1, letvPage("1573908"), {"413527", "1573908", iqiyiId}},
         {Series::Tv, Audio::Mandarin, Site::Iqiyi, 1, iqiyiPage(iqiyiId), {"413527", "1573908", iqiyiId}},
-        {Series::Movies, Audio::Mandarin, Site::Letv, 3, letvPage(t[TableId::MovieVideoIds].value(3)), {}},
-        {Series::Movies, Audio::Japanese, Site::Letv, 18, letvPage(t[TableId::MovieVideoIds].value(18)), {}},
+        {Series::Movies, Audio::Mandarin, Site::Letv, 3, letvPage(gbkValue(t[TableId::MovieVideoIds].value(3))), {}},
+        {Series::Movies, Audio::Japanese, Site::Letv, 18, letvPage(gbkValue(t[TableId::MovieVideoIds].value(18))), {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.series)) + " " + std::to_string(static_cast<int>(c.audio)) +
@@ -130,7 +135,7 @@ TEST_F(PlayerPageTest, TrailerAndMarkedIdsAndLeftOverPages) {
     EXPECT_EQ(core::readFile(page_), sohuIdPage("78767656"));
 
     // A marked Japanese id stands unchanged, "*" included, in the Sohu page.
-    const std::string marked = catalog::tables()[TableId::JapaneseSohuIds].value(687);
+    const std::string marked = gbkValue(catalog::tables()[TableId::JapaneseSohuIds].value(687));
     ASSERT_EQ(marked, "*x0020slaexf");
     EXPECT_EQ(pageFor(Series::Tv, Audio::Japanese, Site::Sohu, 687), sohuIdPage(marked));
 }
@@ -148,7 +153,7 @@ TEST_F(PlayerPageTest, RowsOutsideTheTablesChangeNothing) {
 
 TEST_F(PlayerPageTest, SiteAndPlayIdWhenTheMiniPlayerFills) {
     const auto &t = catalog::tables();
-    const std::vector<std::string> mandarin{"413527", "1573908", t[TableId::MandarinIqiyiIds].value(1)};
+    const std::vector<std::string> mandarin{"413527", "1573908", gbkValue(t[TableId::MandarinIqiyiIds].value(1))};
     struct Case {
         Series series;
         Audio audio;
@@ -165,7 +170,7 @@ TEST_F(PlayerPageTest, SiteAndPlayIdWhenTheMiniPlayerFills) {
         {Series::Tv, Audio::Mandarin, Site::Iqiyi, mandarin, Site::Iqiyi, mandarin[2], {Site::Sohu, Site::Letv, Site::Iqiyi}},
         // A Japanese episode's single id leaves the play id as it was on another site.
         {Series::Tv, Audio::Mandarin, Site::Letv, {"j1"}, Site::Letv, "before", {Site::Sohu, Site::Letv, Site::Iqiyi}},
-        {Series::Movies, Audio::Mandarin, Site::Sohu, {}, Site::Letv, t[TableId::MovieVideoIds].value(2), {Site::Letv}},
+        {Series::Movies, Audio::Mandarin, Site::Sohu, {}, Site::Letv, gbkValue(t[TableId::MovieVideoIds].value(2)), {Site::Letv}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(text::gbkToUtf8(core::siteName(c.site)) + " " + c.playId);

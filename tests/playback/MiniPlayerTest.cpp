@@ -28,6 +28,11 @@
 #include <vector>
 
 namespace {
+// A catalogue value as the GBK text the program state holds.
+std::string gbkValue(const QString &value) { return text::toGbk(value).toStdString(); }
+} // namespace
+
+namespace {
 
 using catalog::TableId;
 
@@ -63,12 +68,12 @@ protected:
         core::ChosenEpisode &chosen = state->chosen;
         chosen.number = n;
         if (mandarin) {
-            chosen.title = t[TableId::MandarinTitles].value(n);
-            chosen.playIds = {t[TableId::MandarinSohuIds].value(n), t[TableId::MandarinLetvIds].value(n),
-                              t[TableId::MandarinIqiyiIds].value(n)};
+            chosen.title = gbkValue(t[TableId::MandarinTitles].value(n));
+            chosen.playIds = {gbkValue(t[TableId::MandarinSohuIds].value(n)), gbkValue(t[TableId::MandarinLetvIds].value(n)),
+                              gbkValue(t[TableId::MandarinIqiyiIds].value(n))};
         } else {
-            chosen.title = t[TableId::JapaneseTitles].value(n);
-            chosen.playIds = {t[TableId::JapaneseSohuIds].value(n)};
+            chosen.title = gbkValue(t[TableId::JapaneseTitles].value(n));
+            chosen.playIds = {gbkValue(t[TableId::JapaneseSohuIds].value(n))};
         }
     }
 
@@ -113,7 +118,7 @@ TEST_F(MiniPlayerTest, PlayOpensTheMiniPlayerOnTheChosenEpisode) {
     chooseEpisode(12);
     playback::MiniPlayerWindow *player = play();
     ASSERT_NE(player, nullptr);
-    const std::string name = u8(catalog::tables()[TableId::JapaneseTitles].value(12));
+    const std::string name = u8(gbkValue(catalog::tables()[TableId::JapaneseTitles].value(12)));
     EXPECT_EQ(title(player), "正在播放：  第12集  " + name);
     EXPECT_EQ(state->playing.episode, 12);
     EXPECT_EQ(player->episodeChoice->count(), catalog::tables()[TableId::JapaneseTitles].rowCount());
@@ -122,7 +127,7 @@ TEST_F(MiniPlayerTest, PlayOpensTheMiniPlayerOnTheChosenEpisode) {
     ASSERT_EQ(player->siteChoice->count(), 1);
     EXPECT_EQ(player->siteChoice->itemText(0).toStdString(), "搜狐");
     EXPECT_EQ(page(), core::playerPageText(core::sohuIdPageTemplate(),
-                                               catalog::tables()[TableId::JapaneseSohuIds].value(12)));
+                                               gbkValue(catalog::tables()[TableId::JapaneseSohuIds].value(12))));
     EXPECT_TRUE(messages.empty());
 
     // The real browser loads the page file.
@@ -191,8 +196,8 @@ TEST_F(MiniPlayerTest, PlayAfterARealClickOnARow) {
     ASSERT_TRUE(testsupport::waitForWorkers());
     playback::MiniPlayerWindow *player = play();
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(title(player), "正在播放：  第12集  " + u8(catalog::tables()[TableId::JapaneseTitles].value(12)));
-    EXPECT_EQ(state->playing.playId, catalog::tables()[TableId::JapaneseSohuIds].value(12));
+    EXPECT_EQ(title(player), "正在播放：  第12集  " + u8(gbkValue(catalog::tables()[TableId::JapaneseTitles].value(12))));
+    EXPECT_EQ(state->playing.playId, gbkValue(catalog::tables()[TableId::JapaneseSohuIds].value(12)));
     ASSERT_TRUE(waitForLoads(1));
 }
 
@@ -208,8 +213,8 @@ TEST_F(MiniPlayerTest, EnterPlaysTheRowChosenFromTheKeyboard) {
     playback::MiniPlayerWindow *player = playback::miniPlayer();
     ASSERT_NE(player, nullptr);
     watchLoads(player);
-    EXPECT_EQ(title(player), "正在播放：  第2集  " + u8(catalog::tables()[TableId::JapaneseTitles].value(2)));
-    EXPECT_EQ(state->playing.playId, catalog::tables()[TableId::JapaneseSohuIds].value(2));
+    EXPECT_EQ(title(player), "正在播放：  第2集  " + u8(gbkValue(catalog::tables()[TableId::JapaneseTitles].value(2))));
+    EXPECT_EQ(state->playing.playId, gbkValue(catalog::tables()[TableId::JapaneseSohuIds].value(2)));
     ASSERT_TRUE(waitForLoads(1));
 }
 
@@ -239,7 +244,7 @@ TEST_F(MiniPlayerTest, PreviousAndNextSteps) {
     EXPECT_EQ(player->episodeChoice->currentIndex(), 7);
     EXPECT_EQ(player->windowTitle(), QStringLiteral("正在播放：  ") + player->episodeChoice->itemText(7));
     EXPECT_EQ(page(), core::playerPageText(core::sohuIdPageTemplate(),
-                                               catalog::tables()[TableId::JapaneseSohuIds].value(8)));
+                                               gbkValue(catalog::tables()[TableId::JapaneseSohuIds].value(8))));
     ASSERT_TRUE(waitForLoads(3));
 
     // Previous goes back; on the last item next refuses.
@@ -269,7 +274,7 @@ TEST_F(MiniPlayerTest, SiteListsAndSiteSwitching) {
     EXPECT_EQ(player->siteChoice->itemText(2).toStdString(), "爱奇艺");
     EXPECT_EQ(player->siteChoice->currentIndex(), 0);
     EXPECT_EQ(player->episodeChoice->count(), t[TableId::MandarinTitles].rowCount());
-    EXPECT_EQ(page(), core::playerPageText(core::sohuVidPageTemplate(), t[TableId::MandarinSohuIds].value(5)));
+    EXPECT_EQ(page(), core::playerPageText(core::sohuVidPageTemplate(), gbkValue(t[TableId::MandarinSohuIds].value(5))));
     ASSERT_TRUE(waitForLoads(1));
     // The watch finds the browser's render widget and stops.
     ASSERT_TRUE(testsupport::waitUntil([&] { return !player->flashWatch->isActive(); }));
@@ -278,14 +283,14 @@ TEST_F(MiniPlayerTest, SiteListsAndSiteSwitching) {
     // Sohu to iQiyi: the iQiyi page, no watch.
     player->siteChoice->setCurrentIndex(2);
     emit player->siteChoice->activated(2);
-    EXPECT_EQ(page(), core::playerPageText(core::iqiyiPageTemplate(), t[TableId::MandarinIqiyiIds].value(5)));
+    EXPECT_EQ(page(), core::playerPageText(core::iqiyiPageTemplate(), gbkValue(t[TableId::MandarinIqiyiIds].value(5))));
     EXPECT_FALSE(player->flashWatch->isActive());
     ASSERT_TRUE(waitForLoads(2));
     // Back to Sohu: the watch runs again.
     player->siteChoice->setCurrentIndex(0);
     emit player->siteChoice->activated(0);
     EXPECT_TRUE(player->flashWatch->isActive());
-    EXPECT_EQ(page(), core::playerPageText(core::sohuVidPageTemplate(), t[TableId::MandarinSohuIds].value(5)));
+    EXPECT_EQ(page(), core::playerPageText(core::sohuVidPageTemplate(), gbkValue(t[TableId::MandarinSohuIds].value(5))));
     ASSERT_TRUE(waitForLoads(3));
 
     // The chosen site is kept across closing and reopening.
@@ -298,19 +303,19 @@ TEST_F(MiniPlayerTest, SiteListsAndSiteSwitching) {
     player = play();
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->siteChoice->currentIndex(), 1);
-    EXPECT_EQ(page(), core::playerPageText(core::letvPageTemplate(), t[TableId::MandarinLetvIds].value(6)));
+    EXPECT_EQ(page(), core::playerPageText(core::letvPageTemplate(), gbkValue(t[TableId::MandarinLetvIds].value(6))));
     ASSERT_TRUE(waitForLoads(5));
 
     // Movies: only LeTV, the movie's id whatever the audio.
     state->series = core::Series::Movies;
     state->playing.episode = 3;
-    state->playing.caption = text::gbk("正在播放：  第3集  ") + t[TableId::MovieTitles].value(3);
+    state->playing.caption = text::gbk("正在播放：  第3集  ") + gbkValue(t[TableId::MovieTitles].value(3));
     playback::openMiniPlayer(*state);
     ASSERT_EQ(player->siteChoice->count(), 1);
     EXPECT_EQ(player->siteChoice->itemText(0).toStdString(), "乐视");
     EXPECT_EQ(player->episodeChoice->count(), t[TableId::MovieTitles].rowCount());
     EXPECT_EQ(player->episodeChoice->currentIndex(), 2);
-    EXPECT_EQ(page(), core::playerPageText(core::letvPageTemplate(), t[TableId::MovieVideoIds].value(3)));
+    EXPECT_EQ(page(), core::playerPageText(core::letvPageTemplate(), gbkValue(t[TableId::MovieVideoIds].value(3))));
     ASSERT_TRUE(waitForLoads(6));
     EXPECT_TRUE(messages.empty());
 }
@@ -479,8 +484,8 @@ TEST_F(MiniPlayerTest, PosterHoverThenPlayPlaysThatMovie) {
     ASSERT_NE(player, nullptr);
     watchLoads(player);
     EXPECT_EQ(state->playing.episode, 5);
-    EXPECT_EQ(title(player), "正在播放：  第5集  " + u8(t[TableId::MovieTitles].value(5)));
-    EXPECT_EQ(page(), core::playerPageText(core::letvPageTemplate(), t[TableId::MovieVideoIds].value(5)));
+    EXPECT_EQ(title(player), "正在播放：  第5集  " + u8(gbkValue(t[TableId::MovieTitles].value(5))));
+    EXPECT_EQ(page(), core::playerPageText(core::letvPageTemplate(), gbkValue(t[TableId::MovieVideoIds].value(5))));
     EXPECT_TRUE(messages.empty());
 
     // Mandarin audio: the message, then the movie's show page in the system browser only.
@@ -489,7 +494,7 @@ TEST_F(MiniPlayerTest, PosterHoverThenPlayPlaysThatMovie) {
     emit window->hoverPlayButton->clicked();
     EXPECT_EQ(messages, (std::vector<std::string>{
                             "即将跳转到新窗口进行播放...|64|提示：",
-                            "open:http://v.youku.com/v_show/id_" + t[TableId::MovieYoukuIds].value(5) + ".html"}));
+                            "open:http://v.youku.com/v_show/id_" + gbkValue(t[TableId::MovieYoukuIds].value(5)) + ".html"}));
 }
 
 TEST_F(MiniPlayerTest, TrailerCommandReturnsOnlyAfterItsWindowCloses) {

@@ -10,6 +10,11 @@
 #include "ui/Controls.h"
 #include "ui/EpisodeDetails.h"
 
+namespace {
+// A catalogue value as the GBK text the program state holds.
+std::string gbkValue(const QString &value) { return text::toGbk(value).toStdString(); }
+} // namespace
+
 namespace previewtest {
 namespace {
 
@@ -26,16 +31,16 @@ TEST_P(EpisodeClickTest, JapaneseClickShowsNoPreviewAndFetchesNothing) {
     const catalog::Catalog &t = catalog::tables();
     EXPECT_TRUE(window->detailBanner->isHidden());
     EXPECT_EQ(ui::caption(window->episodeHeading), text::gbk("名侦探岚影  第5集"));
-    EXPECT_EQ(ui::caption(window->episodeTitle), t[TableId::JapaneseTitles].value(5));
+    EXPECT_EQ(ui::caption(window->episodeTitle), gbkValue(t[TableId::JapaneseTitles].value(5)));
     EXPECT_EQ(ui::caption(window->previewState), text::gbk("暂无预览"));
     EXPECT_EQ(ui::caption(window->previewTime), "00:00:00");
     EXPECT_EQ(thumbnailShown(), noPreview());
     EXPECT_EQ(window->previewBar->value(), 1);
     EXPECT_EQ(window->previewBar->maximum(), 1000);
     EXPECT_FALSE(window->previewBar->isEnabled());
-    EXPECT_EQ(state->chosen.playIds, std::vector<std::string>{t[TableId::JapaneseSohuIds].value(5)});
+    EXPECT_EQ(state->chosen.playIds, std::vector<std::string>{gbkValue(t[TableId::JapaneseSohuIds].value(5))});
     EXPECT_EQ(state->chosen.number, 5);
-    EXPECT_EQ(state->chosen.title, t[TableId::JapaneseTitles].value(5));
+    EXPECT_EQ(state->chosen.title, gbkValue(t[TableId::JapaneseTitles].value(5)));
 
     // Nothing went out.
     ASSERT_TRUE(testsupport::waitForWorkers());
@@ -136,8 +141,8 @@ TEST_P(EpisodeClickTest, NameWrapsFromThirtyOneBytes) {
     // Rows with names of 30 and 31 GBK bytes, clicked like any other row.
     auto *list = window->tvList;
     const std::string thirty(30, 'a'), thirtyOne(31, 'b');
-    const int first = list->episodes()->insertRow({"901", thirty, "s", {}, {}, {}, {}});
-    const int second = list->episodes()->insertRow({"902", thirtyOne, "s", {}, {}, {}, {}});
+    const int first = list->episodes()->insertRow({"901", QString::fromStdString(thirty), "s", {}, {}, {}, {}});
+    const int second = list->episodes()->insertRow({"902", QString::fromStdString(thirtyOne), "s", {}, {}, {}, {}});
     clickRow(list, first);
     EXPECT_FALSE(window->episodeTitle->wordWrap());
     EXPECT_EQ(ui::caption(window->episodeHeading), text::gbk("名侦探岚影  第901集"));
@@ -149,7 +154,7 @@ TEST_P(EpisodeClickTest, NameWrapsFromThirtyOneBytes) {
 TEST_P(EpisodeClickTest, TitlesThatLookLikeMarkupShowAsText) {
     auto *list = window->tvList;
     const std::string markup = "<img src=\"file:///etc/hostname\"><b>x</b>&amp;";
-    const int row = list->episodes()->insertRow({"903", markup, "s", {}, {}, {}, {}});
+    const int row = list->episodes()->insertRow({"903", QString::fromStdString(markup), "s", {}, {}, {}, {}});
     clickRow(list, row);
     EXPECT_EQ(window->episodeTitle->textFormat(), Qt::PlainText);
     EXPECT_EQ(window->episodeTitle->text().toStdString(), markup);

@@ -118,7 +118,7 @@ TEST_F(NoticeTest, AnnouncementIsShownWithItsMarkupUndone) {
 }
 
 TEST_F(NoticeTest, NewlyAiredEpisodesAreStoredAndTheProgramRestarts) {
-    catalog::mergeNewlyAired("774|a|s774\r\n775|b|s775\r\n");
+    catalog::mergeNewlyAired(u"774|a|s774\r\n775|b|s775\r\n");
     ASSERT_EQ(catalog::tables()[catalog::TableId::JapaneseTitles].rowCount(), 775);
     scenario([](servicesim::Scenario &s) {
         s.version = "1.3"; // the restart comes first: the version test does not run in this process
@@ -145,9 +145,9 @@ TEST_F(NoticeTest, NewlyAiredEpisodesAreStoredAndTheProgramRestarts) {
 TEST_F(NoticeTest, NothingIsWrittenWhenTheFileOrTheCatalogueHasTheEpisodes) {
     scenario([](servicesim::Scenario &s) { s.newlyAired = {{790, "t", "s"}}; });
     // The catalogue holds them already.
-    catalog::mergeNewlyAired("774|a|s\r\n775|a|s\r\n776|a|s\r\n");
+    catalog::mergeNewlyAired(u"774|a|s\r\n775|a|s\r\n776|a|s\r\n");
     for (int row = 777; row <= 790; ++row)
-        catalog::mergeNewlyAired(std::to_string(row) + "|a|s\r\n");
+        catalog::mergeNewlyAired(QString::number(row) + QStringLiteral("|a|s\r\n"));
     runNotice();
     EXPECT_EQ(newlyAiredFile(), "<none>");
     // The page lists only its newest episode, which the file holds already: the catalogue has
