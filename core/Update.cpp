@@ -84,14 +84,14 @@ ProgressView progressView(std::int64_t done, std::int64_t elapsedMs, std::int64_
     return view;
 }
 
-std::string descriptionLines(std::string_view description) {
-    return text::replaceMany(description, {{text::gbk("；"), "\r\n"}});
+QString descriptionLines(QStringView description) {
+    return text::replaceMany(description, {{u"；", u"\r\n"}});
 }
 
-bool probedSizeAccepted(std::string_view sizeText) { return leadingNumber(sizeText) - 1000 >= -0.0000001; }
+bool probedSizeAccepted(std::string_view sizeText) { return leadingDecimal(sizeText) - 1000 >= -0.0000001; }
 
 std::int64_t probedSize(std::string_view sizeText) {
-    const double value = leadingNumber(sizeText);
+    const double value = leadingDecimal(sizeText);
     return value >= 9.2e18 ? 0 : static_cast<std::int64_t>(value);
 }
 

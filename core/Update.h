@@ -2,6 +2,8 @@
 // The self-update's texts and rules: sizes, speeds and remaining times as the progress line shows
 // them, the progress line itself, the size the probe must find, and the pause between attempts.
 
+#include <QString>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,7 +31,7 @@ struct ProgressView {
 ProgressView progressView(std::int64_t done, std::int64_t elapsedMs, std::int64_t total, std::string_view totalText);
 
 // The description as the update window shows it: each "；"-separated item on its own line.
-std::string descriptionLines(std::string_view description);
+QString descriptionLines(QStringView description);
 
 // True when the probed size text names a file of 1,000 bytes or more.
 bool probedSizeAccepted(std::string_view sizeText);

@@ -73,7 +73,7 @@ void endProcess(bool afterScript) {
     std::_Exit(0);
 }
 
-bool runScript(const std::string &directory, std::string_view script) {
+bool runScript(const QString &directory, std::string_view script) {
     if (const auto hook = hooks().runScript)
         return hook(directory, std::string(script));
     return core::runScriptDetached(directory, script);

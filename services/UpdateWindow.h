@@ -28,8 +28,8 @@ class UpdateWindow : public QDialog {
     Q_OBJECT
 public:
     // Shows `state`'s notice and local version. The new program file is written into
-    // `runDirectory` (UTF-8), the program's own directory unless a test names another.
-    explicit UpdateWindow(core::ProgramState &state, std::string runDirectory = {}, QWidget *parent = nullptr);
+    // `runDirectory`: the program's own directory unless a test names another.
+    explicit UpdateWindow(core::ProgramState &state, QString runDirectory = {}, QWidget *parent = nullptr);
     ~UpdateWindow() override;
 
     QLabel *newestVersion;         // 标签4: newest version + "版"
@@ -61,11 +61,11 @@ protected:
 private:
     void buildControls();
     bool runDirectoryWritable() const;
-    void failAutomaticUpdate(const std::string &message, int style);
+    void failAutomaticUpdate(const QString &message, int style);
     void startDownload();
 
     core::ProgramState &state_;
-    std::string runDirectory_;
+    QString runDirectory_;
     std::string updateFileSize_;
     std::string updateFileSizeText_;
     // Set when the window goes: the download stops at its next step.

@@ -6,7 +6,6 @@
 // processes) just before the first click.
 
 #include "app/MainWindow.h"
-#include "text/Gbk.h"
 #include "app/WarmUp.h"
 #include "catalog/Catalog.h"
 #include "core/Places.h"
@@ -27,11 +26,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-
-namespace {
-// A catalogue value as the GBK text the program state holds.
-std::string gbkValue(const QString &value) { return text::toGbk(value).toStdString(); }
-} // namespace
 
 namespace {
 
@@ -102,7 +96,7 @@ int main(int argc, char **argv) {
     playback::restoreEnvironmentAfterApplication();
     ui::useProgramLook();
     QTemporaryDir documents;
-    core::setDocumentsFolderForTesting(documents.path().toStdString() + "/");
+    core::setDocumentsFolderForTesting(documents.path());
 
     core::ProgramState state;
     auto window = std::make_unique<app::MainWindow>(state);
@@ -117,7 +111,7 @@ int main(int argc, char **argv) {
         waitFor([&] { return warmed; }, 30000);
     }
     const auto &t = catalog::tables();
-    state.chosen = {12, gbkValue(t[catalog::TableId::JapaneseTitles].value(12)), {gbkValue(t[catalog::TableId::JapaneseSohuIds].value(12))}, {}, {}};
+    state.chosen = {12, t[catalog::TableId::JapaneseTitles].value(12), {t[catalog::TableId::JapaneseSohuIds].value(12)}, {}, {}};
     const long treeKb = treeResidentKb(QString::number(QCoreApplication::applicationPid()));
 
     const double first = timedPlay(*window);

@@ -49,7 +49,7 @@
 #include <vector>
 
 namespace {
-// A catalogue value as the GBK text the program state holds.
+// A text as GBK bytes: an id in an address, the page the player page file holds.
 std::string gbkValue(const QString &value) { return text::toGbk(value).toStdString(); }
 } // namespace
 
@@ -132,7 +132,7 @@ servicesim::Simulator &startSimulator() {
         const std::string id = gbkValue(t[catalog::TableId::JapaneseSohuIds].value(n));
         net::httpRequest(std::string(net::kPlayerHostAddress) + "/sohu_20140917.swf?id=" + id);
         servicesim::CannedResponse page;
-        page.body = core::playerPageText(core::sohuIdPageTemplate(), id);
+        page.body = gbkValue(core::playerPageText(core::sohuIdPageTemplate(), QString::fromStdString(id)));
         sim.setResponse(net::kPlayerHost, kBenchPath + std::to_string(n) + ".htm", page);
     }
     const QDir emulator(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ruffle")));
@@ -185,9 +185,9 @@ struct Program {
     std::unique_ptr<app::MainWindow> window;
 
     Program() {
-        core::setDocumentsFolderForTesting(documents.path().toStdString() + "/");
+        core::setDocumentsFolderForTesting(documents.path());
         window = std::make_unique<app::MainWindow>(state);
-        state.playerPagePath = documents.filePath(QStringLiteral("岚影目录.htm")).toStdString();
+        state.playerPagePath = documents.filePath(QStringLiteral("岚影目录.htm"));
         window->show();
         while (core::runningWorkers() > 0)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);

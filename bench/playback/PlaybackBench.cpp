@@ -9,7 +9,6 @@
 #include "playback/Browser.h"
 #include "playback/MiniPlayerWindow.h"
 #include "playback/PlayRequest.h"
-#include "text/Gbk.h"
 #include "ui/Controls.h"
 #include "ui/ProgramLook.h"
 #include "core/Places.h"
@@ -29,11 +28,6 @@
 
 #include <cstdio>
 #include <memory>
-
-namespace {
-// A catalogue value as the GBK text the program state holds.
-std::string gbkValue(const QString &value) { return text::toGbk(value).toStdString(); }
-} // namespace
 
 namespace {
 
@@ -66,7 +60,7 @@ QWebEngineView *browserOf(playback::MiniPlayerWindow *player) {
 
 void chooseEpisode12(core::ProgramState &state) {
     const auto &t = catalog::tables();
-    state.chosen = {12, gbkValue(t[catalog::TableId::JapaneseTitles].value(12)), {gbkValue(t[catalog::TableId::JapaneseSohuIds].value(12))}, {}, {}};
+    state.chosen = {12, t[catalog::TableId::JapaneseTitles].value(12), {t[catalog::TableId::JapaneseSohuIds].value(12)}, {}, {}};
 }
 
 void BM_PlayClickToLoaded_MiniPlayer(benchmark::State &state) {
@@ -80,7 +74,7 @@ void BM_PlayClickToLoaded_MiniPlayer(benchmark::State &state) {
 }
 
 void BM_PlayClickToLoaded_BareWebEngineView(benchmark::State &state) {
-    const QUrl page = QUrl::fromLocalFile(QString::fromStdString(g_state->playerPagePath));
+    const QUrl page = QUrl::fromLocalFile(g_state->playerPagePath);
     for (auto _ : state) {
         if (!loadAndWait(g_bareView, [&] { g_bareView->load(page); })) {
             state.SkipWithError("the page did not load");
@@ -102,7 +96,7 @@ int main(int argc, char **argv) {
     playback::restoreEnvironmentAfterApplication();
     ui::useProgramLook();
     QTemporaryDir documents;
-    core::setDocumentsFolderForTesting(documents.path().toStdString() + "/");
+    core::setDocumentsFolderForTesting(documents.path());
 
     core::ProgramState programState;
     g_state = &programState;
@@ -134,7 +128,7 @@ int main(int argc, char **argv) {
     }
     bare->resize(player->browser->size());
     bare->show();
-    loadAndWait(g_bareView, [&] { g_bareView->load(QUrl::fromLocalFile(QString::fromStdString(programState.playerPagePath))); });
+    loadAndWait(g_bareView, [&] { g_bareView->load(QUrl::fromLocalFile(programState.playerPagePath)); });
 
     std::vector<char *> arguments;
     benchside::initialize(argc, argv, arguments, 9);

@@ -42,10 +42,10 @@ void typeText(QWidget *control, const QString &text) {
     }
 }
 
-TemporaryDocuments::TemporaryDocuments() { core::setDocumentsFolderForTesting(dir_.path().toStdString()); }
+TemporaryDocuments::TemporaryDocuments() { core::setDocumentsFolderForTesting(dir_.path()); }
 
 TemporaryDocuments::~TemporaryDocuments() { core::setDocumentsFolderForTesting({}); }
 
-std::string TemporaryDocuments::path() const { return dir_.path().toStdString() + "/"; }
+QString TemporaryDocuments::path() const { return dir_.path() + u'/'; }
 
 } // namespace testsupport

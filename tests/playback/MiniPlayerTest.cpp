@@ -48,8 +48,8 @@ class MiniPlayerTest : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        ui::setMessageBoxHook([this](const std::string &text, int style, const std::string &caption) {
-            messages.push_back(u8(text) + "|" + std::to_string(style) + "|" + u8(caption));
+        ui::setMessageBoxHook([this](const QString &text, int style, const QString &caption) {
+            messages.push_back(text.toStdString() + "|" + std::to_string(style) + "|" + caption.toStdString());
             return int(ui::AnswerOk);
         });
         playback::setBrowserOpener([this](const std::string &address) { messages.push_back("open:" + address); });
@@ -68,12 +68,12 @@ protected:
         core::ChosenEpisode &chosen = state->chosen;
         chosen.number = n;
         if (mandarin) {
-            chosen.title = gbkValue(t[TableId::MandarinTitles].value(n));
-            chosen.playIds = {gbkValue(t[TableId::MandarinSohuIds].value(n)), gbkValue(t[TableId::MandarinLetvIds].value(n)),
-                              gbkValue(t[TableId::MandarinIqiyiIds].value(n))};
+            chosen.title = t[TableId::MandarinTitles].value(n);
+            chosen.playIds = {t[TableId::MandarinSohuIds].value(n), t[TableId::MandarinLetvIds].value(n),
+                              t[TableId::MandarinIqiyiIds].value(n)};
         } else {
-            chosen.title = gbkValue(t[TableId::JapaneseTitles].value(n));
-            chosen.playIds = {gbkValue(t[TableId::JapaneseSohuIds].value(n))};
+            chosen.title = t[TableId::JapaneseTitles].value(n);
+            chosen.playIds = {t[TableId::JapaneseSohuIds].value(n)};
         }
     }
 
@@ -100,7 +100,8 @@ protected:
     bool waitForLoads(int total) {
         return testsupport::waitUntil([&] { return loadsFinished >= total; }, 60000) && loadsStarted == total;
     }
-    std::string page() const { return core::readFile(state->playerPagePath).value_or(""); }
+    // The page file's text (its bytes are the player page tests' concern).
+    QString page() const { return text::fromGbk(core::readFile(state->playerPagePath).value_or("")); }
 
     std::vector<std::string> messages;
     QPointer<playback::MiniPlayerWindow> watched_;
@@ -127,13 +128,13 @@ TEST_F(MiniPlayerTest, PlayOpensTheMiniPlayerOnTheChosenEpisode) {
     ASSERT_EQ(player->siteChoice->count(), 1);
     EXPECT_EQ(player->siteChoice->itemText(0).toStdString(), "搜狐");
     EXPECT_EQ(page(), core::playerPageText(core::sohuIdPageTemplate(),
-                                               gbkValue(catalog::tables()[TableId::JapaneseSohuIds].value(12))));
+                                               catalog::tables()[TableId::JapaneseSohuIds].value(12)));
     EXPECT_TRUE(messages.empty());
 
     // The real browser loads the page file.
     ASSERT_TRUE(waitForLoads(1));
     EXPECT_TRUE(lastLoadOk);
-    EXPECT_EQ(playback::browserShownFile(player->browser), QString::fromStdString(state->playerPagePath));
+    EXPECT_EQ(playback::browserShownFile(player->browser), state->playerPagePath);
 
     // Activating the window again refills nothing.
     player->fillIfNeeded();
@@ -171,7 +172,7 @@ TEST_F(MiniPlayerTest, TheWarmUpMakesTheMiniPlayerAheadAndThePlayShowsIt) {
     EXPECT_TRUE(made->isVisible());
     ASSERT_TRUE(waitForLoads(1));
     EXPECT_TRUE(lastLoadOk);
-    EXPECT_EQ(playback::browserShownFile(made->browser), QString::fromStdString(state->playerPagePath));
+    EXPECT_EQ(playback::browserShownFile(made->browser), state->playerPagePath);
 
     // Closed by the user, the next play makes a new one.
     made->close();
@@ -197,7 +198,7 @@ TEST_F(MiniPlayerTest, PlayAfterARealClickOnARow) {
     playback::MiniPlayerWindow *player = play();
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(title(player), "正在播放：  第12集  " + u8(gbkValue(catalog::tables()[TableId::JapaneseTitles].value(12))));
-    EXPECT_EQ(state->playing.playId, gbkValue(catalog::tables()[TableId::JapaneseSohuIds].value(12)));
+    EXPECT_EQ(state->playing.playId, catalog::tables()[TableId::JapaneseSohuIds].value(12));
     ASSERT_TRUE(waitForLoads(1));
 }
 
@@ -214,7 +215,7 @@ TEST_F(MiniPlayerTest, EnterPlaysTheRowChosenFromTheKeyboard) {
     ASSERT_NE(player, nullptr);
     watchLoads(player);
     EXPECT_EQ(title(player), "正在播放：  第2集  " + u8(gbkValue(catalog::tables()[TableId::JapaneseTitles].value(2))));
-    EXPECT_EQ(state->playing.playId, gbkValue(catalog::tables()[TableId::JapaneseSohuIds].value(2)));
+    EXPECT_EQ(state->playing.playId, catalog::tables()[TableId::JapaneseSohuIds].value(2));
     ASSERT_TRUE(waitForLoads(1));
 }
 
@@ -244,7 +245,7 @@ TEST_F(MiniPlayerTest, PreviousAndNextSteps) {
     EXPECT_EQ(player->episodeChoice->currentIndex(), 7);
     EXPECT_EQ(player->windowTitle(), QStringLiteral("正在播放：  ") + player->episodeChoice->itemText(7));
     EXPECT_EQ(page(), core::playerPageText(core::sohuIdPageTemplate(),
-                                               gbkValue(catalog::tables()[TableId::JapaneseSohuIds].value(8))));
+                                               catalog::tables()[TableId::JapaneseSohuIds].value(8)));
     ASSERT_TRUE(waitForLoads(3));
 
     // Previous goes back; on the last item next refuses.
@@ -274,7 +275,7 @@ TEST_F(MiniPlayerTest, SiteListsAndSiteSwitching) {
     EXPECT_EQ(player->siteChoice->itemText(2).toStdString(), "爱奇艺");
     EXPECT_EQ(player->siteChoice->currentIndex(), 0);
     EXPECT_EQ(player->episodeChoice->count(), t[TableId::MandarinTitles].rowCount());
-    EXPECT_EQ(page(), core::playerPageText(core::sohuVidPageTemplate(), gbkValue(t[TableId::MandarinSohuIds].value(5))));
+    EXPECT_EQ(page(), core::playerPageText(core::sohuVidPageTemplate(), t[TableId::MandarinSohuIds].value(5)));
     ASSERT_TRUE(waitForLoads(1));
     // The watch finds the browser's render widget and stops.
     ASSERT_TRUE(testsupport::waitUntil([&] { return !player->flashWatch->isActive(); }));
@@ -283,14 +284,14 @@ TEST_F(MiniPlayerTest, SiteListsAndSiteSwitching) {
     // Sohu to iQiyi: the iQiyi page, no watch.
     player->siteChoice->setCurrentIndex(2);
     emit player->siteChoice->activated(2);
-    EXPECT_EQ(page(), core::playerPageText(core::iqiyiPageTemplate(), gbkValue(t[TableId::MandarinIqiyiIds].value(5))));
+    EXPECT_EQ(page(), core::playerPageText(core::iqiyiPageTemplate(), t[TableId::MandarinIqiyiIds].value(5)));
     EXPECT_FALSE(player->flashWatch->isActive());
     ASSERT_TRUE(waitForLoads(2));
     // Back to Sohu: the watch runs again.
     player->siteChoice->setCurrentIndex(0);
     emit player->siteChoice->activated(0);
     EXPECT_TRUE(player->flashWatch->isActive());
-    EXPECT_EQ(page(), core::playerPageText(core::sohuVidPageTemplate(), gbkValue(t[TableId::MandarinSohuIds].value(5))));
+    EXPECT_EQ(page(), core::playerPageText(core::sohuVidPageTemplate(), t[TableId::MandarinSohuIds].value(5)));
     ASSERT_TRUE(waitForLoads(3));
 
     // The chosen site is kept across closing and reopening.
@@ -303,19 +304,19 @@ TEST_F(MiniPlayerTest, SiteListsAndSiteSwitching) {
     player = play();
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->siteChoice->currentIndex(), 1);
-    EXPECT_EQ(page(), core::playerPageText(core::letvPageTemplate(), gbkValue(t[TableId::MandarinLetvIds].value(6))));
+    EXPECT_EQ(page(), core::playerPageText(core::letvPageTemplate(), t[TableId::MandarinLetvIds].value(6)));
     ASSERT_TRUE(waitForLoads(5));
 
     // Movies: only LeTV, the movie's id whatever the audio.
     state->series = core::Series::Movies;
     state->playing.episode = 3;
-    state->playing.caption = text::gbk("正在播放：  第3集  ") + gbkValue(t[TableId::MovieTitles].value(3));
+    state->playing.caption = QStringLiteral("正在播放：  第3集  ") + t[TableId::MovieTitles].value(3);
     playback::openMiniPlayer(*state);
     ASSERT_EQ(player->siteChoice->count(), 1);
     EXPECT_EQ(player->siteChoice->itemText(0).toStdString(), "乐视");
     EXPECT_EQ(player->episodeChoice->count(), t[TableId::MovieTitles].rowCount());
     EXPECT_EQ(player->episodeChoice->currentIndex(), 2);
-    EXPECT_EQ(page(), core::playerPageText(core::letvPageTemplate(), gbkValue(t[TableId::MovieVideoIds].value(3))));
+    EXPECT_EQ(page(), core::playerPageText(core::letvPageTemplate(), t[TableId::MovieVideoIds].value(3)));
     ASSERT_TRUE(waitForLoads(6));
     EXPECT_TRUE(messages.empty());
 }
@@ -324,7 +325,7 @@ TEST_F(MiniPlayerTest, MarkedEpisodeOpensTheCoverPageAfterTheMessage) {
     chooseEpisode(687);
     playback::MiniPlayerWindow *player = play();
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(page(), core::playerPageText(core::sohuIdPageTemplate(), "*x0020slaexf"));
+    EXPECT_EQ(page(), core::playerPageText(core::sohuIdPageTemplate(), u"*x0020slaexf"));
     EXPECT_EQ(messages, (std::vector<std::string>{"即将跳转到新窗口进行播放...|64|提示：",
                                                   "open:http://v.qq.com/cover/5/53q0eh78q97e4d1/x0020slaexf.html"}));
     ASSERT_TRUE(waitForLoads(1));
@@ -357,7 +358,7 @@ TEST_F(MiniPlayerTest, TooFewIdsForTheSiteKeepTheLastId) {
     playback::MiniPlayerWindow *player = play();
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(state->playing.playId, "1573908");
-    EXPECT_EQ(page(), core::playerPageText(core::letvPageTemplate(), "1573908"));
+    EXPECT_EQ(page(), core::playerPageText(core::letvPageTemplate(), u"1573908"));
     ASSERT_TRUE(waitForLoads(1));
     // Switching to iQiyi writes no page rather than one with a missing id.
     player->siteChoice->setCurrentIndex(2);
@@ -485,7 +486,7 @@ TEST_F(MiniPlayerTest, PosterHoverThenPlayPlaysThatMovie) {
     watchLoads(player);
     EXPECT_EQ(state->playing.episode, 5);
     EXPECT_EQ(title(player), "正在播放：  第5集  " + u8(gbkValue(t[TableId::MovieTitles].value(5))));
-    EXPECT_EQ(page(), core::playerPageText(core::letvPageTemplate(), gbkValue(t[TableId::MovieVideoIds].value(5))));
+    EXPECT_EQ(page(), core::playerPageText(core::letvPageTemplate(), t[TableId::MovieVideoIds].value(5)));
     EXPECT_TRUE(messages.empty());
 
     // Mandarin audio: the message, then the movie's show page in the system browser only.
@@ -501,7 +502,7 @@ TEST_F(MiniPlayerTest, TrailerCommandReturnsOnlyAfterItsWindowCloses) {
     QAction *command = window->findChild<QAction *>(QStringLiteral("M19剧场版预告"));
     ASSERT_NE(command, nullptr);
     bool sawWindow = false;
-    std::string pageWhileOpen;
+    QString pageWhileOpen;
     QTimer::singleShot(500, [&] {
         auto *trailer = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         sawWindow = trailer && trailer->objectName() == QStringLiteral("TrailerWindow") && trailer->isModal();
@@ -511,7 +512,7 @@ TEST_F(MiniPlayerTest, TrailerCommandReturnsOnlyAfterItsWindowCloses) {
     });
     command->trigger();
     EXPECT_TRUE(sawWindow);
-    EXPECT_EQ(pageWhileOpen, core::playerPageText(core::sohuIdPageTemplate(), "78767656"));
+    EXPECT_EQ(pageWhileOpen, core::playerPageText(core::sohuIdPageTemplate(), u"78767656"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

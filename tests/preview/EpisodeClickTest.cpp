@@ -38,9 +38,9 @@ TEST_P(EpisodeClickTest, JapaneseClickShowsNoPreviewAndFetchesNothing) {
     EXPECT_EQ(window->previewBar->value(), 1);
     EXPECT_EQ(window->previewBar->maximum(), 1000);
     EXPECT_FALSE(window->previewBar->isEnabled());
-    EXPECT_EQ(state->chosen.playIds, std::vector<std::string>{gbkValue(t[TableId::JapaneseSohuIds].value(5))});
+    EXPECT_EQ(state->chosen.playIds, QStringList{t[TableId::JapaneseSohuIds].value(5)});
     EXPECT_EQ(state->chosen.number, 5);
-    EXPECT_EQ(state->chosen.title, gbkValue(t[TableId::JapaneseTitles].value(5)));
+    EXPECT_EQ(state->chosen.title, t[TableId::JapaneseTitles].value(5));
 
     // Nothing went out.
     ASSERT_TRUE(testsupport::waitForWorkers());
@@ -59,11 +59,11 @@ TEST_P(EpisodeClickTest, MandarinClickFetchesTheThumbnailOnceAndShowsIt) {
     clickRow(window->tvList, 11);
     ASSERT_TRUE(waitForPreview());
 
-    EXPECT_EQ(state->chosen.playIds,
-              (std::vector<std::string>{mandarin(TableId::MandarinSohuIds, 12), mandarin(TableId::MandarinLetvIds, 12),
-                                        mandarin(TableId::MandarinIqiyiIds, 12)}));
-    EXPECT_EQ(state->chosen.thumbUrl, mandarin(TableId::MandarinThumbUrls, 12));
-    EXPECT_EQ(state->chosen.pptvId, mandarin(TableId::MandarinPptvIds, 12));
+    const catalog::Catalog &t = catalog::tables();
+    EXPECT_EQ(state->chosen.playIds, (QStringList{t[TableId::MandarinSohuIds].value(12), t[TableId::MandarinLetvIds].value(12),
+                                                  t[TableId::MandarinIqiyiIds].value(12)}));
+    EXPECT_EQ(state->chosen.thumbUrl.toStdString(), mandarin(TableId::MandarinThumbUrls, 12));
+    EXPECT_EQ(state->chosen.pptvId.toStdString(), mandarin(TableId::MandarinPptvIds, 12));
 
     ASSERT_EQ(thumbnailRequestCount(), 1);
     const std::string address = mandarin(TableId::MandarinThumbUrls, 12);
@@ -122,7 +122,7 @@ TEST_P(EpisodeClickTest, BurstOfTenClicksFetchesTheLastRowOnce) {
     EXPECT_EQ(std::adjacent_find(sheets.begin(), sheets.end()), sheets.end()) << "a sheet was fetched twice";
 
     EXPECT_EQ(thumbnailShown(), net::httpRequest(thumbnail.toString().toStdString()));
-    EXPECT_EQ(state->chosen.pptvId, mandarin(TableId::MandarinPptvIds, 10));
+    EXPECT_EQ(state->chosen.pptvId.toStdString(), mandarin(TableId::MandarinPptvIds, 10));
     EXPECT_TRUE(window->slidePreview()->ready());
 }
 

@@ -61,7 +61,7 @@ std::vector<std::string> PreviewTest::sheetPaths() const {
 }
 
 std::string PreviewTest::mandarin(catalog::TableId table, int n) {
-    return text::toGbk(catalog::tables()[table].value(n)).toStdString(); // the program state holds GBK
+    return text::toGbk(catalog::tables()[table].value(n)).toStdString(); // as the network gets it
 }
 
 void PreviewTest::moveMouseTo(int clientX, int clientY) {

@@ -53,8 +53,8 @@ protected:
     int boardRequests() const {
         return static_cast<int>(requestsTo(net::kBoardHomeHost).size() + requestsTo(net::kBoardContentHost).size());
     }
-    static std::string runDirectoryFile(std::string_view name) {
-        return core::runDirectory() + "/" + std::string(name);
+    static QString runDirectoryFile(std::string_view name) {
+        return core::runDirectory() + u'/' + QString::fromUtf8(name);
     }
     std::string newlyAiredFile() const {
         return core::readFile(documents.file("岚影迷_最新集数.txt")).value_or("<none>");
@@ -83,7 +83,7 @@ TEST_F(NoticeTest, VersionTestAsksOnlyForANewerVersion) {
         runNotice();
         EXPECT_EQ(requestsTo(net::kNoteHost).size(), 1u);
         EXPECT_EQ(boardRequests() > 0, c.asks);
-        EXPECT_EQ(state.notice.remoteVersion, c.fields ? c.version : "");
+        EXPECT_EQ(state.notice.remoteVersion.toStdString(), c.fields ? c.version : "");
         if (c.asks) {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0].text, "获取到新版本，是否更新？");
@@ -114,7 +114,7 @@ TEST_F(NoticeTest, AnnouncementIsShownWithItsMarkupUndone) {
     EXPECT_EQ(boxes[1].text, "a & b\r\n<b>c</b>");
     EXPECT_EQ(boxes[1].caption, "公告");
     EXPECT_EQ(boxes[1].style, 64);
-    EXPECT_EQ(state.notice.updateDescription, gbk(servicesim::Scenario{}.updateDescription));
+    EXPECT_EQ(state.notice.updateDescription.toStdString(), servicesim::Scenario{}.updateDescription);
 }
 
 TEST_F(NoticeTest, NewlyAiredEpisodesAreStoredAndTheProgramRestarts) {

@@ -7,7 +7,6 @@
 #include "ServicesTest.h"
 #include "app/MainWindow.h"
 #include "catalog/Catalog.h"
-#include "text/Gbk.h"
 #include "core/Startup.h"
 #include "net/Services.h"
 #include "ui/EpisodeListModel.h"
@@ -33,10 +32,7 @@ protected:
         list->scrollTo(index);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(index).center());
     }
-    // The chosen episode's texts are GBK.
-    static std::string mandarin(catalog::TableId table, int n) {
-        return text::toGbk(catalog::tables()[table].value(n)).toStdString();
-    }
+    static QString mandarin(catalog::TableId table, int n) { return catalog::tables()[table].value(n); }
 
     core::ProgramState state;
     std::unique_ptr<app::MainWindow> window;
