@@ -51,7 +51,7 @@ struct DownloadJob {
     QString directory;       // the run directory
     QString programName;     // the executable's file name
     std::int64_t total = 0;  // the probed size
-    std::string totalText;
+    QString totalText;
     std::string offeredVersion;   // GBK, the version the notice offers
     std::string installedVersion; // GBK
     QPointer<UpdateWindow> window;
@@ -77,9 +77,9 @@ net::ProgressFunction progressReport(const DownloadJob &job) {
         core::runOnGui([&] {
             if (!window || window->progress->value() >= 100 || window->status->text() == QStringLiteral("已完成"))
                 return;
-            window->status->setText(QString::fromStdString(view.line));
+            window->status->setText(view.line);
             window->progress->setValue(view.barPosition);
-            window->percent->setText(QString::fromStdString(view.percentText));
+            window->percent->setText(view.percentText);
         });
     };
 }

@@ -47,7 +47,7 @@ public:
 
     // The probed size and its text as the progress line shows it.
     const std::string &updateFileSize() const { return updateFileSize_; }
-    const std::string &updateFileSizeText() const { return updateFileSizeText_; }
+    const QString &updateFileSizeText() const { return updateFileSizeText_; }
 
     void onUpdateClicked();
     void onCancelClicked();
@@ -67,7 +67,7 @@ private:
     core::ProgramState &state_;
     QString runDirectory_;
     std::string updateFileSize_;
-    std::string updateFileSizeText_;
+    QString updateFileSizeText_;
     // Set when the window goes: the download stops at its next step.
     std::shared_ptr<std::atomic<bool>> stopped_ = std::make_shared<std::atomic<bool>>(false);
 };

@@ -39,18 +39,18 @@ TEST(Update, SizesSpeedsAndRemainingTimes) {
 
 TEST(Update, ProgressLine) {
     // 1,250,000 of 2,500,000 bytes in 2.5 s: 500,000 bytes a second, 2 s to go.
-    const core::ProgressView half = core::progressView(1250000, 2500, 2500000, "2.38 MB");
-    EXPECT_EQ(half.line, "1.19 MB/2.38 MB" + std::string(12, ' ') + "488K/s" + std::string(22, ' ') + "00:00:02");
+    const core::ProgressView half = core::progressView(1250000, 2500, 2500000, u"2.38 MB");
+    EXPECT_EQ(half.line.toStdString(), "1.19 MB/2.38 MB" + std::string(12, ' ') + "488K/s" + std::string(22, ' ') + "00:00:02");
     EXPECT_EQ(half.barPosition, 50);
     EXPECT_EQ(half.percentText, "50%");
 
-    const core::ProgressView third = core::progressView(1000, 1000, 3000, "2.93 KB");
+    const core::ProgressView third = core::progressView(1000, 1000, 3000, u"2.93 KB");
     EXPECT_EQ(third.barPosition, 33);
     EXPECT_EQ(third.percentText, "33.3%");
-    EXPECT_EQ(core::progressView(2995, 1000, 3000, "x").barPosition, 100);
-    EXPECT_EQ(core::progressView(2995, 1000, 3000, "x").percentText, "99.8%");
+    EXPECT_EQ(core::progressView(2995, 1000, 3000, u"x").barPosition, 100);
+    EXPECT_EQ(core::progressView(2995, 1000, 3000, u"x").percentText, "99.8%");
     // No time and no speed yet: the remaining time is unknown, not a division by zero.
-    EXPECT_EQ(core::progressView(10, 0, 3000, "x").line,
+    EXPECT_EQ(core::progressView(10, 0, 3000, u"x").line.toStdString(),
               "10 B/x" + std::string(12, ' ') + "<1KB/s" + std::string(22, ' ') + "--:--:--");
 }
 
