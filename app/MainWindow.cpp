@@ -12,10 +12,10 @@
 #include "services/FeedbackWindow.h"
 #include "services/Notice.h"
 #include "services/RunDirectory.h"
-#include "ui/Forms.h"
 #include "ui/Controls.h"
 #include "ui/FlatControls.h"
 #include "ui/NextPaint.h"
+#include "ui/Place.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -108,9 +108,9 @@ MainWindow::MainWindow(core::ProgramState &state, QWidget *parent) : QMainWindow
     // The catalogue, with the newly aired episodes the user's file adds: the list is filled before
     // the window is shown, so that its first paint shows the rows. (Made on a worker beside the
     // controls it came no sooner: the two threads contend as both fault in fresh pages.)
-    const std::string documents = core::documentsFolder();
+    const QString documents = core::documentsFolder();
     catalog::buildTables();
-    core::mergeNewlyAiredFile(documents.empty() ? std::string() : documents + std::string(core::kNewlyAiredFileName));
+    core::mergeNewlyAiredFile(documents.isEmpty() ? QString() : documents + core::kNewlyAiredFileName);
     buildControls();
     buildMenus();
     move(50, 50);
@@ -353,12 +353,9 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::onCreated() {
-    const std::string runDir = core::runDirectory();
-    const std::string separator(core::pathSeparator());
-
     // A new program file left behind by a self-update.
-    core::deleteFile(runDir + separator + std::string(core::kDownloadedProgramFileName));
-    state_.playerPagePath = services::playerPageFolder() + separator + std::string(core::kPlayerPageFileName);
+    core::deleteFile(core::fileIn(core::runDirectory(), core::kDownloadedProgramFileName));
+    state_.playerPagePath = core::fileIn(services::playerPageFolder(), core::kPlayerPageFileName);
 
     showPicture(logo, "logo.png");
     showPicture(thumbnail, "no_preview.jpg");
@@ -384,8 +381,8 @@ void MainWindow::onCreated() {
             fillMoviePage();
     });
 
-    const std::string documents = core::documentsFolder();
-    state_.configPath = documents.empty() ? std::string() : documents + std::string(core::kConfigFileName);
+    const QString documents = core::documentsFolder();
+    state_.configPath = documents.isEmpty() ? QString() : documents + core::kConfigFileName;
     state_.localVersion = core::loadLocalVersion(state_.configPath);
 
     episodeCount->setText(QString::number(catalog::tables()[catalog::TableId::JapaneseTitles].rowCount()));
@@ -416,7 +413,7 @@ void MainWindow::fillMoviePage() {
         return;
     bindPosterControls();
     layOutPosterPage();
-    posterTemplateCaption->setText(ui::toQString(catalog::tables()[catalog::TableId::MovieTitles].value(1)));
+    posterTemplateCaption->setText(catalog::tables()[catalog::TableId::MovieTitles].value(1));
     posterWall_->build(
         [](int n) {
             char name[32];

@@ -1,11 +1,13 @@
 #include "catalog/Catalog.h"
 
+#include "text/Gbk.h"
 #include "text/Text.h"
 
 #include <QResource>
 #include <QString>
 
 #include <algorithm>
+#include <string>
 
 namespace catalog {
 namespace {
@@ -38,46 +40,56 @@ std::string_view compiledList(TableId id) {
     return {reinterpret_cast<const char *>(resource.data()), static_cast<size_t>(resource.size())};
 }
 
-const std::string &Table::value(int row) const {
-    static const std::string kEmpty;
+QString compiledText(TableId id) { return text::fromGbk(compiledList(id)); }
+
+const QString &Table::value(int row) const {
+    static const QString kEmpty;
     if (row < 1 || row > rowCount())
         return kEmpty;
     return values_[static_cast<size_t>(row - 1)];
 }
 
-void Table::appendRow(std::string_view row) { values_.push_back(text::textAfterLast(row, "-")); }
+void Table::appendRow(QStringView row) { values_.push_back(text::textAfterLast(row, u"-")); }
 
 const Catalog &tables() { return g_catalog; }
 
 void buildTables() {
     for (TableId id : kBuildOrder)
-        g_catalog[id] = Table(text::numberedListValues(compiledList(id)));
+        g_catalog[id] = Table(text::numberedListValues(compiledText(id)));
 }
 
-int mergeNewlyAired(std::string_view fileText) {
+QString newlyAiredText(std::string_view gbkFile) {
+    QString decoded;
+    decoded.reserve(static_cast<qsizetype>(gbkFile.size()));
+    for (std::string_view line : text::splitLines(gbkFile))
+        decoded.append(text::fromGbk(line)).append(u"\r\n");
+    return decoded;
+}
+
+int mergeNewlyAired(QStringView fileText) {
     int merged = 0;
-    for (std::string_view line : text::splitLines(fileText)) {
-        const auto fields = text::splitFields(line, '|');
+    for (QStringView line : text::splitLines(fileText)) {
+        const auto fields = text::splitFields(line, u'|');
         if (fields.size() < 3) // short or empty line: nothing to merge
             continue;
-        const std::string number(fields[0]);
-        g_catalog[TableId::JapaneseTitles].appendRow(number + "-" + std::string(fields[1]));
+        const QString number = fields[0].toString() + u'-';
+        g_catalog[TableId::JapaneseTitles].appendRow(QString(number).append(fields[1]));
         // The id as the row keeps it: what follows the row's last "-".
-        const std::string id = text::textAfterLast(number + "-" + std::string(fields[2]), "-");
-        g_catalog[TableId::JapaneseSohuIds].appendRow(number + "-" + std::string(isJapaneseSohuIdForm(id) ? id : std::string()));
+        const QString id = text::textAfterLast(QString(number).append(fields[2]), u"-");
+        g_catalog[TableId::JapaneseSohuIds].appendRow(isJapaneseSohuIdForm(id) ? number + id : number);
         ++merged;
     }
     return merged;
 }
 
-bool isJapaneseSohuIdForm(std::string_view id) {
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    const auto lowerOrDigit = [&](char c) { return digit(c) || (c >= 'a' && c <= 'z'); };
-    if (!id.empty() && id.front() == '*') {
-        id.remove_prefix(1);
-        return !id.empty() && std::all_of(id.begin(), id.end(), lowerOrDigit);
+bool isJapaneseSohuIdForm(QStringView id) {
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const auto lowerOrDigit = [&](QChar c) { return digit(c) || (c >= u'a' && c <= u'z'); };
+    if (id.startsWith(u'*')) {
+        id = id.sliced(1);
+        return !id.isEmpty() && std::all_of(id.begin(), id.end(), lowerOrDigit);
     }
-    return !id.empty() && std::all_of(id.begin(), id.end(), digit);
+    return !id.isEmpty() && std::all_of(id.begin(), id.end(), digit);
 }
 
 } // namespace catalog

@@ -8,14 +8,21 @@
 
 namespace core {
 
+namespace {
+
+// The board's pages are GBK: they are read as text here, and what goes back into an address
+// leaves as GBK again. A broken character cannot be part of a code or an address.
+bool broken(QStringView text) { return text.contains(QChar::ReplacementCharacter); }
+
+} // namespace
+
 std::string boardCodeOf(std::string_view homePage) {
-    std::string code = text::textBetween(homePage, "Ccenter.aspx?z=", text::gbk("#引号"));
-    for (const char c : code) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte == 0x7f || c == '&' || c == '#')
+    const QString code = text::textBetween(text::fromGbk(homePage), u"Ccenter.aspx?z=", u"#引号");
+    for (const QChar c : code) {
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7f || c == u'&' || c == u'#')
             return {};
     }
-    return code;
+    return broken(code) ? std::string() : text::toGbk(code).toStdString();
 }
 
 std::string boardContentAddress(std::string_view code) {
@@ -24,14 +31,15 @@ std::string boardContentAddress(std::string_view code) {
 
 std::string boardListForm() { return "Yz0=dq&Yz1=" + std::string(net::kBoardListId) + "&Yz2=&Yz3=&Yz4="; }
 
-std::string updateAddressFromList(std::string_view listPage, std::string_view version) {
+std::string updateAddressFromList(std::string_view listPage, QStringView version) {
     std::string address;
-    for (const std::string &item : collectItems(listPage, "<li>", "</li>")) {
-        if (text::textBetween(item, "<font>", "</font>") != version)
+    for (const QString &item : collectItems(text::fromGbk(listPage), u"<li>", u"</li>")) {
+        if (text::textBetween(item, u"<font>", u"</font>") != version)
             continue;
-        std::string candidate = text::textBetween(item, "/note/fd.htm?", "'");
-        if (isWebAddress(candidate))
-            address = std::move(candidate);
+        const QString candidate = text::textBetween(item, u"/note/fd.htm?", u"'");
+        std::string bytes = text::toGbk(candidate).toStdString();
+        if (!broken(candidate) && isWebAddress(bytes))
+            address = std::move(bytes);
     }
     return address;
 }
@@ -47,7 +55,7 @@ std::string fetchBoardCookies(std::string_view code) {
     return net::httpRequest(visit).setCookies;
 }
 
-std::string readUpdateNote(std::string_view version) {
+std::string readUpdateNote(QStringView version) {
     const std::string code = fetchBoardCode();
     if (code.empty())
         return {};

@@ -1,7 +1,10 @@
 #pragma once
 // The maker's message board: the board code on the account's home page, the content page with
 // its cookies, the list that names the new program's address, the captcha and the form post.
-// The fetching functions block; they are called on workers only. Texts are GBK.
+// The fetching functions block; they are called on workers only. The pages are GBK bytes, read
+// as text inside; codes, cookies, forms and addresses stay bytes, as the requests carry them.
+
+#include <QString>
 
 #include <string>
 #include <string_view>
@@ -19,7 +22,7 @@ std::string boardListForm();
 // The address named by the last list item titled exactly `version`: the text after
 // "/note/fd.htm?" up to the closing "'". Empty when no item matches or the address is not an
 // http or https address free of control characters.
-std::string updateAddressFromList(std::string_view listPage, std::string_view version);
+std::string updateAddressFromList(std::string_view listPage, QStringView version);
 
 // The fetching functions answer the empty text when the page did not arrive, an answer with a
 // failing status (404, 500, ...) included.
@@ -30,7 +33,7 @@ std::string fetchBoardCode();
 std::string fetchBoardCookies(std::string_view code);
 // Reads the board list and answers the address of the new program file for `version` (see
 // updateAddressFromList): home page, content page for its cookies, the list request.
-std::string readUpdateNote(std::string_view version);
+std::string readUpdateNote(QStringView version);
 
 // GETs the captcha picture with the visit's cookies, which take in what the answer sets.
 std::string fetchCaptcha(std::string &cookies);

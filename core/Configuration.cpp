@@ -9,7 +9,7 @@
 
 namespace core {
 
-double leadingNumber(std::string_view text) {
+double leadingDecimal(std::string_view text) {
     // A text that does not start with a decimal number counts as 0; a number followed by other
     // text counts as the number. The decimal point is always ".", whatever the user's locale.
     std::string_view digits = text;
@@ -24,29 +24,37 @@ double leadingNumber(std::string_view text) {
     return std::isfinite(number) ? number : 0.0;
 }
 
-std::string versionToKeep(std::string_view stored) {
-    if (leadingNumber(stored) - 1.2 <= 0.0000001)
-        return std::string(kProgramVersion);
-    return std::string(stored);
+double leadingDecimal(QStringView text) {
+    // Only ASCII takes part in a number; any other character ends it as a letter would.
+    const QByteArray latin1 = text.toLatin1();
+    return leadingDecimal(std::string_view(latin1.constData(), static_cast<size_t>(latin1.size())));
 }
 
-std::string loadLocalVersion(const std::string &configPath) {
-    if (configPath.empty())
-        return std::string(kProgramVersion);
-    const std::string sectionAndKey = text::gbk(kVersionSectionAndKey);
-    const std::string stored = iniRead(configPath, sectionAndKey, sectionAndKey);
-    const std::string version = versionToKeep(stored);
-    if (version == kProgramVersion) // also rewrites a stored "1.2", unchanged
-        iniWrite(configPath, sectionAndKey, sectionAndKey, version);
+QString versionToKeep(QStringView stored) {
+    if (leadingDecimal(stored) - 1.2 <= 0.0000001)
+        return QString::fromLatin1(kProgramVersion);
+    return stored.toString();
+}
+
+QString loadLocalVersion(const QString &configPath) {
+    const QString programVersion = QString::fromLatin1(kProgramVersion);
+    if (configPath.isEmpty())
+        return programVersion;
+    // The configuration file is GBK on disk: the key is encoded and the stored value decoded here.
+    const std::string sectionAndKey = text::toGbk(kVersionSectionAndKey).toStdString();
+    const QString stored = text::fromGbk(iniRead(configPath, sectionAndKey, sectionAndKey));
+    const QString version = versionToKeep(stored);
+    if (version == programVersion) // also rewrites a stored "1.2", unchanged
+        iniWrite(configPath, sectionAndKey, sectionAndKey, kProgramVersion);
     return version;
 }
 
-int mergeNewlyAiredFile(const std::string &path) {
-    if (path.empty())
+int mergeNewlyAiredFile(const QString &path) {
+    if (path.isEmpty())
         return 0;
     if (!fileExists(path))
         writeFile(path, {});
-    return catalog::mergeNewlyAired(readFile(path).value_or(std::string()));
+    return catalog::mergeNewlyAired(catalog::newlyAiredText(readFile(path).value_or(std::string())));
 }
 
 } // namespace core

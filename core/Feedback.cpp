@@ -18,24 +18,27 @@ std::string urlEncode(std::string_view text) {
     return out;
 }
 
-std::string feedbackForm(std::string_view nickname, std::string_view contact, std::string_view message,
-                         std::string_view captcha) {
-    const std::string name = nickname.empty() ? text::gbk("匿名") : std::string(nickname);
-    std::string content = name;
-    if (!contact.empty())
-        content += text::gbk("（") + std::string(contact) + text::gbk("）");
-    content += text::gbk("：") + std::string(message);
-    return "Yz0=lytj&Yz1=n1&Yz2=" + urlEncode(name) + "&Yz3=" + urlEncode(content) + "&Yz4=" + std::string(captcha);
+std::string feedbackForm(QStringView nickname, QStringView contact, QStringView message, QStringView captcha) {
+    const QString name = nickname.isEmpty() ? QStringLiteral("匿名") : nickname.toString();
+    QString content = name;
+    if (!contact.isEmpty())
+        content += QStringLiteral("（") + contact.toString() + QStringLiteral("）");
+    content += QStringLiteral("：") + message.toString();
+    return "Yz0=lytj&Yz1=n1&Yz2=" + urlEncode(text::toGbk(name).toStdString()) +
+           "&Yz3=" + urlEncode(text::toGbk(content).toStdString()) + "&Yz4=" + text::toGbk(captcha).toStdString();
 }
 
-std::string wrongCaptchaText() { return text::gbk("验证码不正确,请重新输入"); }
+QString wrongCaptchaText() { return QStringLiteral("验证码不正确,请重新输入"); }
 
-FeedbackOutcome feedbackOutcome(std::string_view answer, std::string_view message) {
+FeedbackOutcome feedbackOutcome(std::string_view answer, QStringView message) {
+    const QString page = text::fromGbk(answer);
     // The complaint is looked for first: a short message ("hi") is found in almost any page,
     // the complaint page's own script included.
-    if (text::findForward(answer, wrongCaptchaText()) > 0)
+    if (text::findForward(page, wrongCaptchaText()) >= 0)
         return FeedbackOutcome::WrongCaptcha;
-    if (!message.empty() && text::findForward(answer, message) > 0)
+    // The board shows the message as the form carried it: in GBK, "?" for a character GBK lacks.
+    const QString sent = text::fromGbk(text::toGbk(message));
+    if (!sent.isEmpty() && text::findForward(page, sent) >= 0)
         return FeedbackOutcome::Accepted;
     return FeedbackOutcome::Failed;
 }

@@ -13,8 +13,6 @@
 namespace core {
 namespace {
 
-QString qpath(const std::string &path) { return QString::fromStdString(path); }
-
 // Splits an INI text into lines at LF, dropping each line's CR.
 std::vector<std::string> iniLines(std::string_view ini) {
     std::vector<std::string> lines;
@@ -51,13 +49,13 @@ std::optional<std::string> keyOf(std::string_view line) {
 
 } // namespace
 
-bool fileExists(const std::string &path) { return !path.empty() && QFile::exists(qpath(path)); }
+bool fileExists(const QString &path) { return !path.isEmpty() && QFile::exists(path); }
 
-bool deleteFile(const std::string &path) { return !path.empty() && QFile::remove(qpath(path)); }
+bool deleteFile(const QString &path) { return !path.isEmpty() && QFile::remove(path); }
 
-std::optional<std::string> readFile(const std::string &path) {
-    QFile file(qpath(path));
-    if (path.empty() || !file.open(QIODevice::ReadOnly))
+std::optional<std::string> readFile(const QString &path) {
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -65,10 +63,10 @@ std::optional<std::string> readFile(const std::string &path) {
     return bytes.toStdString();
 }
 
-bool writeFile(const std::string &path, std::string_view bytes) {
-    if (path.empty())
+bool writeFile(const QString &path, std::string_view bytes) {
+    if (path.isEmpty())
         return false;
-    QSaveFile file(qpath(path));
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
@@ -78,9 +76,18 @@ bool writeFile(const std::string &path, std::string_view bytes) {
     return file.commit();
 }
 
-bool setHidden(const std::string &path) {
+std::filesystem::path fsPath(const QString &path) {
 #ifdef Q_OS_WIN
-    const std::wstring wide = QString::fromStdString(path).toStdWString();
+    return std::filesystem::path(path.toStdWString());
+#else
+    const QByteArray utf8 = path.toUtf8();
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+#endif
+}
+
+bool setHidden(const QString &path) {
+#ifdef Q_OS_WIN
+    const std::wstring wide = path.toStdWString();
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && SetFileAttributesW(wide.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN);
 #else
@@ -88,7 +95,7 @@ bool setHidden(const std::string &path) {
 #endif
 }
 
-std::string iniRead(const std::string &path, std::string_view section, std::string_view key,
+std::string iniRead(const QString &path, std::string_view section, std::string_view key,
                     std::string_view fallback) {
     const auto ini = readFile(path);
     if (!ini)
@@ -156,7 +163,7 @@ std::string iniWithValue(std::string_view ini, std::string_view section, std::st
     return out;
 }
 
-bool iniWrite(const std::string &path, std::string_view section, std::string_view key, std::string_view value) {
+bool iniWrite(const QString &path, std::string_view section, std::string_view key, std::string_view value) {
     const std::string current = readFile(path).value_or(std::string());
     return writeFile(path, iniWithValue(current, section, key, value));
 }

@@ -6,30 +6,34 @@
 
 namespace core {
 
-NotePage parseNotePage(std::string_view page) {
-    const std::string text = text::replaceMany(page, {{"&amp;", "&"}, {"</p><p>", "\r\n"}, {"<br/>", "\r\n"}});
+QString notePageText(std::string_view body) {
+    const std::string_view text = body.substr(0, body.find('\0'));
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+NotePage parseNotePage(QStringView page) {
+    const QString text = text::replaceMany(page, {{u"&amp;", u"&"}, {u"</p><p>", u"\r\n"}, {u"<br/>", u"\r\n"}});
     NotePage note;
-    note.version = text::textBetween(text, text::gbk("版本=["), "];");
-    note.announcement = text::textBetween(text, text::gbk("公告=["), "];");
-    note.description = text::textBetween(text, text::gbk("更新说明=["), "];");
-    note.episodes = collectItems(text::textBetween(text, text::gbk("最新集数=【"), text::gbk("】")), "[", "]");
+    note.version = text::textBetween(text, u"版本=[", u"];");
+    note.announcement = text::textBetween(text, u"公告=[", u"];");
+    note.description = text::textBetween(text, u"更新说明=[", u"];");
+    note.episodes = collectItems(text::textBetween(text, u"最新集数=【", u"】"), u"[", u"]");
     return note;
 }
 
-std::vector<std::string> collectItems(std::string_view text, std::string_view open, std::string_view close) {
-    std::vector<std::string> items;
-    int from = 1;
+QStringList collectItems(QStringView text, QStringView open, QStringView close) {
+    QStringList items;
+    qsizetype from = 0;
     for (;;) {
-        const int openAt = text::findForward(text, open, from);
+        const qsizetype openAt = text::findForward(text, open, from);
         if (openAt < 0)
             break;
-        const int inside = openAt + static_cast<int>(open.size());
-        const int closeAt = text::findForward(text, close, inside);
+        const qsizetype inside = openAt + open.size();
+        const qsizetype closeAt = text::findForward(text, close, inside);
         if (closeAt < 0)
             break;
-        std::string item = text::trimBlanks(text.substr(static_cast<size_t>(inside - 1),
-                                                        static_cast<size_t>(closeAt - inside)));
-        if (item.empty()) {
+        QString item = text::trimBlanks(text.sliced(inside, closeAt - inside));
+        if (item.isEmpty()) {
             from = openAt + 1;
         } else {
             items.push_back(std::move(item));
@@ -39,38 +43,39 @@ std::vector<std::string> collectItems(std::string_view text, std::string_view op
     return items;
 }
 
-int newestEpisodeNumber(const std::vector<std::string> &items) {
-    if (items.empty())
+int newestEpisodeNumber(const QStringList &items) {
+    if (items.isEmpty())
         return 0;
-    const std::string &last = items.back();
-    const size_t bar = last.find('|');
-    if (bar == std::string::npos)
+    const QString &last = items.back();
+    const qsizetype bar = last.indexOf(u'|');
+    if (bar < 0)
         return 0;
     // A number beyond an int is no episode count the catalogue can reach: it counts as none.
-    const double number = leadingNumber(std::string_view(last).substr(0, bar));
+    const double number = leadingDecimal(QStringView(last).first(bar));
     return number < 2147483648.0 ? static_cast<int>(number) : 0;
 }
 
-std::optional<NewlyAiredUpdate> newlyAiredUpdate(const std::vector<std::string> &items, int catalogueRows,
+std::optional<NewlyAiredUpdate> newlyAiredUpdate(const QStringList &items, int catalogueRows,
                                                  std::string_view currentFile) {
     const int newest = newestEpisodeNumber(items);
-    if (items.empty() || catalogueRows >= newest)
+    if (items.isEmpty() || catalogueRows >= newest)
         return std::nullopt;
     NewlyAiredUpdate update;
-    for (const std::string &item : items)
-        update.fileText += item + "\r\n";
+    // The newly aired episodes file is GBK on disk, CR LF after every line.
+    for (const QString &item : items)
+        update.fileText += text::toGbk(item).toStdString() + "\r\n";
     if (update.fileText == currentFile)
         return std::nullopt;
     update.newEpisodes = newest - catalogueRows;
     return update;
 }
 
-std::string newlyAiredMessage(int newEpisodes) {
-    return text::gbk("成功更新") + std::to_string(newEpisodes) + text::gbk("集，点击确定完成更新");
+QString newlyAiredMessage(int newEpisodes) {
+    return QStringLiteral("成功更新") + QString::number(newEpisodes) + QStringLiteral("集，点击确定完成更新");
 }
 
-bool isNewerVersion(std::string_view localVersion, std::string_view remoteVersion) {
-    return leadingNumber(localVersion) - leadingNumber(remoteVersion) < -0.0000001;
+bool isNewerVersion(QStringView localVersion, QStringView remoteVersion) {
+    return leadingDecimal(localVersion) - leadingDecimal(remoteVersion) < -0.0000001;
 }
 
 bool isWebAddress(std::string_view address) {

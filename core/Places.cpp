@@ -9,39 +9,31 @@
 namespace core {
 namespace {
 std::mutex g_placesMutex;
-std::string g_documentsOverride;
+QString g_documentsOverride;
+
+QChar separator() { return QDir::separator(); }
 } // namespace
 
-std::string runDirectory() {
-    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString();
-}
+QString runDirectory() { return QDir::toNativeSeparators(QCoreApplication::applicationDirPath()); }
 
-std::string_view pathSeparator() {
-#ifdef Q_OS_WIN
-    return "\\";
-#else
-    return "/";
-#endif
-}
+QString fileIn(const QString &directory, const QString &name) { return directory + separator() + name; }
 
-std::string documentsFolder() {
+QString documentsFolder() {
     {
         std::lock_guard lock(g_placesMutex);
-        if (!g_documentsOverride.empty())
-            return QDir(QString::fromStdString(g_documentsOverride)).exists()
-                       ? g_documentsOverride + std::string(pathSeparator())
-                       : std::string();
+        if (!g_documentsOverride.isEmpty())
+            return QDir(g_documentsOverride).exists() ? g_documentsOverride + separator() : QString();
     }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
         return {};
-    return QDir::toNativeSeparators(folder).toStdString() + std::string(pathSeparator());
+    return QDir::toNativeSeparators(folder) + separator();
 }
 
-void setDocumentsFolderForTesting(std::string folder) {
+void setDocumentsFolderForTesting(QString folder) {
     std::lock_guard lock(g_placesMutex);
-    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
-        folder.pop_back();
+    while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\')))
+        folder.chop(1);
     g_documentsOverride = std::move(folder);
 }
 

@@ -10,25 +10,25 @@
 namespace core {
 namespace {
 
-const std::string kPageHead = "<html style=\"height:100%;margin:0\">\r\n<head>\r\n</head>\r\n"
-                              "<body style=\"height:100%;margin:0\">\r\n";
-const std::string kPageTail = "\r\n</body>\r\n</html>";
+const QString kPageHead = QStringLiteral("<html style=\"height:100%;margin:0\">\r\n<head>\r\n</head>\r\n"
+                                         "<body style=\"height:100%;margin:0\">\r\n");
+const QString kPageTail = QStringLiteral("\r\n</body>\r\n</html>");
 
-std::string placeholder() { return text::gbk("播放id"); }
+const QString kPlaceholder = QStringLiteral("播放id");
 
-std::string host(std::string_view address) { return std::string(address); }
+QString host(std::string_view address) { return QString::fromLatin1(address.data(), static_cast<qsizetype>(address.size())); }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool allOf(std::string_view s, bool (*test)(char)) {
-    for (char c : s)
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isHexDigit(QChar c) { return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+bool allOf(QStringView s, bool (*test)(QChar)) {
+    for (QChar c : s)
         if (!test(c))
             return false;
     return true;
 }
 
 // The value of row n, or nothing when the table has no such row.
-std::optional<std::string> rowValue(catalog::TableId table, int n) {
+std::optional<QString> rowValue(catalog::TableId table, int n) {
     const catalog::Table &t = catalog::tables()[table];
     if (n < 1 || n > t.rowCount())
         return std::nullopt;
@@ -36,8 +36,8 @@ std::optional<std::string> rowValue(catalog::TableId table, int n) {
 }
 
 // The id of `site` among an episode's ids (Sohu, LeTV, iQiyi), or nothing when the list is shorter.
-std::optional<std::string> idForSite(const std::vector<std::string> &ids, Site site) {
-    const auto index = static_cast<size_t>(site);
+std::optional<QString> idForSite(const QStringList &ids, Site site) {
+    const auto index = static_cast<qsizetype>(site);
     if (index >= ids.size())
         return std::nullopt;
     return ids[index];
@@ -45,43 +45,43 @@ std::optional<std::string> idForSite(const std::vector<std::string> &ids, Site s
 
 } // namespace
 
-const std::string &sohuIdPageTemplate() {
-    static const std::string page =
+const QString &sohuIdPageTemplate() {
+    static const QString page =
         kPageHead +
         "<embed allownetworking=\"internal\" allowfullscreen=\"true\" allowscriptaccess=\"never\" src=\"" +
-        host(net::kPlayerHostAddress) + "/sohu_20140917.swf?id=" + placeholder() +
+        host(net::kPlayerHostAddress) + "/sohu_20140917.swf?id=" + kPlaceholder +
         "&topBar=0&autoplay=true&rewriteType=5&shareBtn=0&likeBtn=0&topBarFull=0&topBarNor=0&sogouBtn=0\" "
         "type=\"application/x-shockwave-flash\" width=\"100%\" height=\"100%\" style=\"display: block;\">" +
         kPageTail;
     return page;
 }
 
-const std::string &sohuVidPageTemplate() {
-    static const std::string page =
+const QString &sohuVidPageTemplate() {
+    static const QString page =
         kPageHead +
         "<embed allownetworking=\"internal\" allowfullscreen=\"true\" allowscriptaccess=\"never\" src=\"" +
-        host(net::kPlayerHostAddress) + "/sohu_20140917.swf?vid=" + placeholder() +
+        host(net::kPlayerHostAddress) + "/sohu_20140917.swf?vid=" + kPlaceholder +
         "&skinNum=1&topBar=0&showRecommend=0&autoplay=true&api_key=5e1f93c07ad2e8b4f61c39a0d7e2b58f&sogouBtn=0\" "
         "type=\"application/x-shockwave-flash\" width=\"100%\" height=\"100%\" style=\"display: block;\">" +
         kPageTail;
     return page;
 }
 
-const std::string &letvPageTemplate() {
-    static const std::string page =
+const QString &letvPageTemplate() {
+    static const QString page =
         kPageHead +
         "<object width='100%' height='100%'><param name='allowFullScreen' value='true'><param name='movie' value='" +
-        host(net::kPlayerHostAddress) + "/20150110_letv.swf?autoPlay=1&id=" + placeholder() + "'/><embed src='" +
-        host(net::kPlayerHostAddress) + "/20150110_letv.swf?autoPlay=1&id=" + placeholder() +
+        host(net::kPlayerHostAddress) + "/20150110_letv.swf?autoPlay=1&id=" + kPlaceholder + "'/><embed src='" +
+        host(net::kPlayerHostAddress) + "/20150110_letv.swf?autoPlay=1&id=" + kPlaceholder +
         "' width='100%' height='100%' allowFullScreen='true' type='application/x-shockwave-flash'/></object> " +
         kPageTail;
     return page;
 }
 
-const std::string &iqiyiPageTemplate() {
-    static const std::string page =
+const QString &iqiyiPageTemplate() {
+    static const QString page =
         kPageHead + "<embed type=\"application/x-shockwave-flash\" src=\"" + host(net::kIqiyiPlayerAddress) +
-        "/player/20140730103714/Player.swf?definitionID=" + placeholder() +
+        "/player/20140730103714/Player.swf?definitionID=" + kPlaceholder +
         "&menu=false&autoplay=true&cid=qc_100001_100100&=undefined\" width=\"100%\" height=\"100%\" "
         "bgcolor=\"#000000\" quality=\"high\" allowfullscreen=\"true\" allowscriptaccess=\"always\" "
         "wmode=\"opaque\" salign=\"lt\" flashvars=\"\">" +
@@ -89,49 +89,47 @@ const std::string &iqiyiPageTemplate() {
     return page;
 }
 
-bool hasPlayIdForm(std::string_view id) {
-    if (!id.empty() && allOf(id, isDigit))
+bool hasPlayIdForm(QStringView id) {
+    if (!id.isEmpty() && allOf(id, isDigit))
         return true;
-    if (id.size() >= 2 && id.front() == '*')
-        return allOf(id.substr(1), [](char c) { return isDigit(c) || (c >= 'a' && c <= 'z'); });
-    constexpr std::string_view tvId = "&tvId=";
-    if (id.size() > 32 + tvId.size() && id.substr(32, tvId.size()) == tvId)
-        return allOf(id.substr(0, 32), isHexDigit) && allOf(id.substr(32 + tvId.size()), isDigit);
+    if (id.size() >= 2 && id.front() == u'*')
+        return allOf(id.sliced(1), [](QChar c) { return isDigit(c) || (c >= u'a' && c <= u'z'); });
+    constexpr QStringView tvId = u"&tvId=";
+    if (id.size() > 32 + tvId.size() && id.sliced(32, tvId.size()) == tvId)
+        return allOf(id.first(32), isHexDigit) && allOf(id.sliced(32 + tvId.size()), isDigit);
     return false;
 }
 
-std::string htmlEscaped(std::string_view text) {
-    // GBK trail bytes are 0x40 or above, so none of these bytes is ever half of a character.
-    std::string escaped;
+QString htmlEscaped(QStringView text) {
+    QString escaped;
     escaped.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&#39;"; break;
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u'&': escaped += QStringLiteral("&amp;"); break;
+        case u'<': escaped += QStringLiteral("&lt;"); break;
+        case u'>': escaped += QStringLiteral("&gt;"); break;
+        case u'"': escaped += QStringLiteral("&quot;"); break;
+        case u'\'': escaped += QStringLiteral("&#39;"); break;
         default: escaped += c;
         }
     }
     return escaped;
 }
 
-std::string playerPageText(std::string_view pageTemplate, std::string_view id) {
-    const std::string safeId = hasPlayIdForm(id) ? std::string(id) : htmlEscaped(id);
-    const std::string mark = placeholder();
-    return text::replaceMany(pageTemplate, {{mark, safeId}});
+QString playerPageText(QStringView pageTemplate, QStringView id) {
+    const QString safeId = hasPlayIdForm(id) ? id.toString() : htmlEscaped(id);
+    return text::replaceMany(pageTemplate, {{kPlaceholder, safeId}});
 }
 
-std::string tencentCoverAddress(std::string_view tencentId) {
-    return std::string(net::kTencentVideoAddress) + "/cover/5/53q0eh78q97e4d1/" + text::percentEncoded(tencentId) +
-           ".html";
+std::string tencentCoverAddress(QStringView tencentId) {
+    return std::string(net::kTencentVideoAddress) + "/cover/5/53q0eh78q97e4d1/" +
+           text::percentEncoded(text::toGbk(tencentId).toStdString()) + ".html";
 }
 
-std::optional<std::string> markedEpisodeAddress(std::string_view playId) {
-    if (playId.find('*') == std::string_view::npos)
+std::optional<std::string> markedEpisodeAddress(QStringView playId) {
+    if (!playId.contains(u'*'))
         return std::nullopt;
-    return tencentCoverAddress(text::textAfterLast(playId, "*"));
+    return tencentCoverAddress(text::textAfterLast(playId, u"*"));
 }
 
 std::vector<Site> sitesFor(Series series, Audio audio) {
@@ -142,13 +140,13 @@ std::vector<Site> sitesFor(Series series, Audio audio) {
     return {Site::Sohu, Site::Letv, Site::Iqiyi};
 }
 
-std::optional<std::vector<std::string>> episodeIdsOf(Audio audio, int n) {
+std::optional<QStringList> episodeIdsOf(Audio audio, int n) {
     using catalog::TableId;
     const std::vector<TableId> tables =
         audio == Audio::Japanese
             ? std::vector<TableId>{TableId::JapaneseSohuIds}
             : std::vector<TableId>{TableId::MandarinSohuIds, TableId::MandarinLetvIds, TableId::MandarinIqiyiIds};
-    std::vector<std::string> ids;
+    QStringList ids;
     for (TableId table : tables) {
         auto value = rowValue(table, n);
         if (!value)
@@ -187,7 +185,7 @@ void collectEpisodeIds(NowPlaying &playing, Series series, Audio audio) {
         playing.playId = *idForSite(playing.episodeIds, *site);
 }
 
-const std::string &pageTemplateFor(Series series, Audio audio, std::optional<Site> site) {
+const QString &pageTemplateFor(Series series, Audio audio, std::optional<Site> site) {
     if (series == Series::Movies)
         return letvPageTemplate();
     if (audio == Audio::Japanese)
@@ -199,15 +197,15 @@ const std::string &pageTemplateFor(Series series, Audio audio, std::optional<Sit
     return sohuVidPageTemplate();
 }
 
-void deletePlayerPage(const std::string &path) { deleteFile(path); }
+void deletePlayerPage(const QString &path) { deleteFile(path); }
 
-bool writePlayerPageFile(const std::string &path, std::string_view pageTemplate, std::string_view id) {
-    return writeFile(path, playerPageText(pageTemplate, id));
+bool writePlayerPageFile(const QString &path, QStringView pageTemplate, QStringView id) {
+    return writeFile(path, text::toGbk(playerPageText(pageTemplate, id)).toStdString());
 }
 
-void hidePlayerPage(const std::string &path) { setHidden(path); }
+void hidePlayerPage(const QString &path) { setHidden(path); }
 
-bool writePlayerPage(const std::string &path, std::string_view pageTemplate, std::string_view id) {
+bool writePlayerPage(const QString &path, QStringView pageTemplate, QStringView id) {
     deletePlayerPage(path);
     const bool written = writePlayerPageFile(path, pageTemplate, id);
     hidePlayerPage(path);

@@ -4,7 +4,11 @@
 // windows; it is used on the GUI thread only. Background jobs never read it: each gets a copy of
 // what it needs when it is started.
 //
-// Series, audio and site are enums here; a GBK name is made only where one is shown.
+// Series, audio and site are enums here; a name is made only where one is shown. Texts are
+// QString; paths too.
+
+#include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <string>
@@ -18,41 +22,42 @@ enum class Audio { Japanese, Mandarin };
 // The sites that play inside the program, in the order the mini player lists them.
 enum class Site { Sohu, Letv, Iqiyi };
 
-// The site's name as the mini player shows it (GBK): "搜狐", "乐视" or "爱奇艺".
-std::string siteName(Site site);
+// The site's name as the mini player shows it: "搜狐", "乐视" or "爱奇艺".
+QString siteName(Site site);
 
 // The episode row last clicked in the main window's lists.
 struct ChosenEpisode {
-    int number = 0;                   // 1-based row number; 0 while nothing has been chosen
-    std::string title;                // GBK
-    std::vector<std::string> playIds; // Japanese: [Sohu]; Mandarin: [Sohu, LeTV, iQiyi]
-    std::string thumbUrl;             // Mandarin only
-    std::string pptvId;               // Mandarin only
+    int number = 0;      // 1-based row number; 0 while nothing has been chosen
+    QString title;
+    QStringList playIds; // Japanese: [Sohu]; Mandarin: [Sohu, LeTV, iQiyi]
+    QString thumbUrl;    // Mandarin only
+    QString pptvId;      // Mandarin only
 };
 
-// The caption of a play: "正在播放：  " + the episode list's item text "第" + n + "集  " + title (GBK).
-std::string playingCaption(std::string_view episodeItem);
-std::string episodeItem(int number, std::string_view title);
+// The caption of a play: "正在播放：  " + the episode list's item text "第" + n + "集  " + title.
+QString playingCaption(QStringView episodeItem);
+QString episodeItem(int number, QStringView title);
 
 // What is being played.
 struct NowPlaying {
-    int episode = 0;                     // 1-based episode or movie number; 0 until the first play
-    std::string caption;                 // "正在播放：  第" + n + "集  " + title (GBK)
-    std::optional<Site> site;            // none until the mini player first fills
-    std::string playId;                  // the id that goes into the player page
-    std::vector<std::string> episodeIds; // the played episode's ids, one per site, as in ChosenEpisode
+    int episode = 0;          // 1-based episode or movie number; 0 until the first play
+    QString caption;          // "正在播放：  第" + n + "集  " + title
+    std::optional<Site> site; // none until the mini player first fills
+    QString playId;           // the id that goes into the player page
+    QStringList episodeIds;   // the played episode's ids, one per site, as in ChosenEpisode
 };
 
 // What the maker's note page says, and where the new program file is: filled by the remote
-// notice at start-up, read by the menu item "公告" and the update window. GBK texts.
+// notice at start-up, read by the menu item "公告" and the update window.
 struct RemoteNotice {
-    std::string remoteVersion;     // the newest version, a decimal text such as "1.3"
-    std::string announcementText;  // lines joined by CR LF
-    std::string updateDescription; // items separated by "；"
-    std::string updateFileAddress; // http or https address of the new program file
+    QString remoteVersion;         // the newest version, a decimal text such as "1.3"
+    QString announcementText;      // lines joined by CR LF
+    QString updateDescription;     // items separated by "；"
+    std::string updateFileAddress; // http or https address of the new program file, as requested
 };
 
-// The feedback window's visit of the message board: the board's code and the visit's cookies.
+// The feedback window's visit of the message board: the board's code and the visit's cookies, as
+// the board's addresses and the request's header carry them.
 struct BoardSession {
     std::string code;
     std::string cookies;
@@ -68,9 +73,9 @@ struct ProgramState {
     // True while one of the main window's hover effects holds the mouse capture.
     bool hoverCapture = false;
 
-    std::string playerPagePath; // run directory + "岚影目录.htm"
-    std::string configPath;     // documents folder + "岚影迷_配置.ini"; empty without a documents folder
-    std::string localVersion;   // the installed version, "1.2" or newer
+    QString playerPagePath;   // run directory + "岚影目录.htm"
+    QString configPath;       // documents folder + "岚影迷_配置.ini"; empty without a documents folder
+    QString localVersion;     // the installed version, "1.2" or newer
 
     RemoteNotice notice;
     BoardSession board;

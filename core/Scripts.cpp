@@ -4,6 +4,8 @@
 #include "core/Places.h"
 #include "text/Gbk.h"
 
+#include <QFile>
+
 #include <cctype>
 #include <optional>
 #include <string>
@@ -32,7 +34,7 @@ bool hasControl(std::string_view name) {
 // A file name as a batch file names it: bare when plain, in double quotes when the interpreter
 // would read more into it; nothing when no quoting makes it safe.
 std::optional<std::string> batchName(std::string_view name, bool *quoted = nullptr) {
-    if (name.empty() || hasControl(name) || name.find_first_of("\"%") != std::string_view::npos)
+    if (name.empty() || hasControl(name) || name.find_first_of("\"%?") != std::string_view::npos)
         return std::nullopt;
     const bool special = name.find_first_of(" &|<>^(),;=!'`+[]{}~@") != std::string_view::npos;
     if (quoted)
@@ -63,23 +65,24 @@ std::optional<std::string> shellPath(std::string_view name) { return shellWord("
 
 } // namespace
 
-std::string restartBatchText(std::string_view shortName, int delay) {
+std::string restartBatchText(QStringView shortName, int delay) {
     // The template's file name stands in double quotes already.
-    if (!batchName(shortName))
+    const std::string gbkName = text::toGbk(shortName).toStdString();
+    if (!batchName(gbkName))
         return {};
-    return "@echo off \r\n@ping 127.0.0.1 -n " + std::to_string(delay) + " >nul\r\nstart \"\" \"" +
-           std::string(shortName) + "\"\r\ndel Restart.bat";
+    return "@echo off \r\n@ping 127.0.0.1 -n " + std::to_string(delay) + " >nul\r\nstart \"\" \"" + gbkName +
+           "\"\r\ndel Restart.bat";
 }
 
-std::string updateBatchText(std::string_view programName) {
+std::string updateBatchText(QStringView programName) {
     bool quoted = false;
-    const auto name = batchName(programName, &quoted);
+    const auto name = batchName(text::toGbk(programName).toStdString(), &quoted);
     if (!name)
         return {};
     // "start" takes a first quoted word as the window's title, so a quoted name gets an empty one.
     const std::string start = quoted ? "start \"\" " + *name : "start " + *name;
-    const std::string downloaded = text::gbk(kDownloadedProgramFileName);
-    const std::string kept = text::gbk(kReplacedProgramFileName);
+    const std::string downloaded = text::toGbk(kDownloadedProgramFileName).toStdString();
+    const std::string kept = text::toGbk(QString::fromUtf8(kReplacedProgramFileName)).toStdString();
     const std::string marker(kStartPendingFileName);
     return "@echo off\r\n"
            "Taskkill /f /im " + *name + "\r\n"
@@ -108,8 +111,8 @@ std::string updateBatchText(std::string_view programName) {
            "Del %0\r\nExit";
 }
 
-std::string restartShellText(std::string_view programName, int delay) {
-    const auto program = shellPath(programName);
+std::string restartShellText(QStringView programName, int delay) {
+    const auto program = shellPath(programName.toUtf8().toStdString());
     if (!program)
         return {};
     return "#!/bin/sh\n"
@@ -118,12 +121,12 @@ std::string restartShellText(std::string_view programName, int delay) {
            "rm -f ./" + std::string(kRestartScriptName) + "\n";
 }
 
-std::string updateShellText(std::string_view programName, long long pid) {
-    const auto program = shellPath(programName);
+std::string updateShellText(QStringView programName, long long pid) {
+    const auto program = shellPath(programName.toUtf8().toStdString());
     if (!program || pid <= 0)
         return {};
     const std::string id = std::to_string(pid);
-    const std::string downloaded = "./" + std::string(kDownloadedProgramFileName);
+    const std::string downloaded = "./" + kDownloadedProgramFileName.toStdString();
     const std::string kept = "./" + std::string(kReplacedProgramFileName);
     const std::string marker = "./" + std::string(kStartPendingFileName);
     const std::string run = *program + " </dev/null >/dev/null 2>&1 &\n";
@@ -155,16 +158,16 @@ std::string updateShellText(std::string_view programName, long long pid) {
            "exit 0\n";
 }
 
-void reportStarted(const std::string &runDirectory) {
-    const std::string marker = runDirectory + std::string(pathSeparator()) + std::string(kStartPendingFileName);
+void reportStarted(const QString &runDirectory) {
+    const QString marker = fileIn(runDirectory, QString::fromUtf8(kStartPendingFileName));
     if (fileExists(marker))
         deleteFile(marker);
 }
 
-bool runScriptDetached(const std::string &directory, std::string_view scriptName) {
+bool runScriptDetached(const QString &directory, std::string_view scriptName) {
 #ifdef _WIN32
     std::wstring command = L"cmd.exe /c \"" + QString::fromUtf8(scriptName.data(), scriptName.size()).toStdWString() + L"\"";
-    const std::wstring dir = QString::fromStdString(directory).toStdWString();
+    const std::wstring dir = directory.toStdWString();
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -187,7 +190,7 @@ bool runScriptDetached(const std::string &directory, std::string_view scriptName
     }
     // A session of its own, so the script outlives the program it ends; no terminal output.
     bool ready = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID) == 0 &&
-                 posix_spawn_file_actions_addchdir_np(&actions, directory.c_str()) == 0;
+                 posix_spawn_file_actions_addchdir_np(&actions, QFile::encodeName(directory).constData()) == 0;
     for (int fd = 0; ready && fd <= 2; ++fd)
         ready = posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0) == 0;
     const std::string script(scriptName);

@@ -8,6 +8,8 @@
 // a name no quoting can make safe ('"' or "%" for the batch files, a control character for any)
 // gives no script at all, so no name can make a script delete or start another file.
 
+#include <QString>
+
 #include <string>
 #include <string_view>
 
@@ -31,14 +33,15 @@ inline constexpr int kStartWaitSeconds = 30;
 
 // The restart batch: waits `delay` pings of 127.0.0.1 (one second apart), starts the program by
 // its short name `shortName`, deletes itself.
-std::string restartBatchText(std::string_view shortName, int delay);
+// The batch files are GBK: a name GBK cannot spell (it would hold "?") gives no script.
+std::string restartBatchText(QStringView shortName, int delay);
 // The update batch: ends every process of the program and gives it a second to go, copies the
 // program to "岚影迷.exe.old", writes the start marker, moves the downloaded "岚影迷.exe.tmp" over
 // the program and starts it. Once the new program has removed the marker, the copy goes; when the
 // marker is still there after kStartWaitSeconds, the batch ends the new program, moves the copy
 // back and starts it. When the copy or the move fails, the old program starts again as it was.
 // Deletes itself.
-std::string updateBatchText(std::string_view programName);
+std::string updateBatchText(QStringView programName);
 
 // The same steps for /bin/sh. The restart waits as long as the ping of the batch (delay - 1
 // seconds). The update ends the program's own process `pid` and waits (5 s at most) for it to go;
@@ -49,16 +52,17 @@ std::string updateBatchText(std::string_view programName);
 // removes the marker: the kept one goes. When it ends first, or has not removed the marker within
 // kStartWaitSeconds, the script ends it, renames the kept program back over it and starts that.
 // The program's file is never missing: each replacement is a rename over it.
-std::string restartShellText(std::string_view programName, int delay);
-std::string updateShellText(std::string_view programName, long long pid);
+// The shell scripts are UTF-8, the names as the file system spells them.
+std::string restartShellText(QStringView programName, int delay);
+std::string updateShellText(QStringView programName, long long pid);
 
 // Tells an update that may be waiting that the program has started: removes the start marker
-// from `runDirectory` (UTF-8) when it is there. Called once the main window has painted.
-void reportStarted(const std::string &runDirectory);
+// from `runDirectory` when it is there. Called once the main window has painted.
+void reportStarted(const QString &runDirectory);
 
 // Runs the script `scriptName` of `directory` in a process of its own with that directory as its
 // working directory, without waiting for it (on Windows without a window). Answers whether it
 // started.
-bool runScriptDetached(const std::string &directory, std::string_view scriptName);
+bool runScriptDetached(const QString &directory, std::string_view scriptName);
 
 } // namespace core

@@ -83,8 +83,8 @@ std::optional<std::int64_t> sizeText(std::string_view text) {
 }
 
 // The size and SHA-256 (lower-case hex) of the file at `path`, read in pieces.
-std::optional<std::pair<std::int64_t, std::string>> sizeAndHash(const std::string &path) {
-    QFile file(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+std::optional<std::pair<std::int64_t, std::string>> sizeAndHash(const QString &path) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -127,7 +127,7 @@ std::optional<UpdateManifest> parseUpdateManifest(std::string_view text) {
     return manifest;
 }
 
-UpdateCheck checkUpdateFile(const std::string &path, std::string_view manifestText, std::string_view offeredVersion,
+UpdateCheck checkUpdateFile(const QString &path, std::string_view manifestText, std::string_view offeredVersion,
                             std::string_view installedVersion) {
     const std::string key = updatePublicKey();
     if (key.empty())
@@ -139,7 +139,8 @@ UpdateCheck checkUpdateFile(const std::string &path, std::string_view manifestTe
         return UpdateCheck::BadSignature;
     if (manifest->version != offeredVersion)
         return UpdateCheck::NotOfferedVersion;
-    if (!isNewerVersion(installedVersion, manifest->version))
+    if (!isNewerVersion(QString::fromLatin1(installedVersion.data(), static_cast<qsizetype>(installedVersion.size())),
+                        QString::fromLatin1(manifest->version)))
         return UpdateCheck::NotNewer;
     const auto file = sizeAndHash(path);
     if (!file || file->first != manifest->size || file->second != manifest->sha256)

@@ -17,6 +17,8 @@
 // Anything else (another first line, another order, CR, a blank too many, text after the last
 // line) is no manifest.
 
+#include <QString>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,10 +52,10 @@ enum class UpdateCheck {
     NotNewer,          // signed for a version no newer than the installed one
     WrongFile,         // the file's size or SHA-256 differ from the signed ones
 };
-// Checks the file at `path` (UTF-8) against `manifest` under updatePublicKey(): the signature,
+// Checks the file at `path` against `manifest` under updatePublicKey(): the signature,
 // the signed version equal to `offeredVersion` (byte for byte) and newer than `installedVersion`
 // (as isNewerVersion compares them), and the file's size and SHA-256.
-UpdateCheck checkUpdateFile(const std::string &path, std::string_view manifest, std::string_view offeredVersion,
+UpdateCheck checkUpdateFile(const QString &path, std::string_view manifest, std::string_view offeredVersion,
                             std::string_view installedVersion);
 
 // The public key (32 bytes) downloaded programs must be signed with; empty when the build trusts

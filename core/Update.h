@@ -2,6 +2,8 @@
 // The self-update's texts and rules: sizes, speeds and remaining times as the progress line shows
 // them, the progress line itself, the size the probe must find, and the pause between attempts.
 
+#include <QString>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,27 +11,27 @@
 namespace core {
 
 // "1023 B", "1.5 KB", "1 MB", "1 GB": powers of 1,024, two decimals at most, no trailing zeros.
-std::string formatSize(std::int64_t bytes);
+QString formatSize(std::int64_t bytes);
 // "<1KB/s", "1000K/s", "1.5M/s", "1.2G/s": thresholds 1,000, 1,024,000 and 1,048,576,000.
-std::string formatSpeed(std::int64_t bytesPerSecond);
+QString formatSpeed(std::int64_t bytesPerSecond);
 // "00:00:05", "00:01:15", "100:00:00".
-std::string formatRemaining(std::int64_t seconds);
+QString formatRemaining(std::int64_t seconds);
 // A number rounded to `places` decimals, written without trailing zeros (and without a point
 // when nothing follows it).
-std::string decimalText(double value, int places);
+QString decimalText(double value, int places);
 
 // What the progress shows after `done` of `total` bytes in `elapsedMs` since the download began.
 struct ProgressView {
-    std::string line;        // done "/" total, speed, remaining time
-    int barPosition = 0;     // 0 to 100
-    std::string percentText; // one decimal at most, then "%"
+    QString line;        // done "/" total, speed, remaining time
+    int barPosition = 0; // 0 to 100
+    QString percentText; // one decimal at most, then "%"
 };
 // `totalText` is the total as formatSize wrote it when the download began. With no time or no
 // speed yet the remaining time reads "--:--:--".
-ProgressView progressView(std::int64_t done, std::int64_t elapsedMs, std::int64_t total, std::string_view totalText);
+ProgressView progressView(std::int64_t done, std::int64_t elapsedMs, std::int64_t total, QStringView totalText);
 
 // The description as the update window shows it: each "；"-separated item on its own line.
-std::string descriptionLines(std::string_view description);
+QString descriptionLines(QStringView description);
 
 // True when the probed size text names a file of 1,000 bytes or more.
 bool probedSizeAccepted(std::string_view sizeText);

@@ -12,7 +12,7 @@ namespace {
 
 // The leading number of a text (blanks, a sign, digits and a fraction), truncated toward zero;
 // 0 when the text does not start with a number. Absurd values are capped rather than overflowing.
-long long leadingNumber(std::string_view text) {
+long long leadingWholeNumber(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
         ++i;
@@ -50,7 +50,7 @@ int frameCount(long long durationSeconds) {
 ShowPageInfo parseShowPage(std::string_view page) {
     ShowPageInfo info;
     info.spriteId = text::textBetween(page, "{\"id\":", ",");
-    info.duration = leadingNumber(text::textBetween(page, "\"duration\":", ","));
+    info.duration = leadingWholeNumber(text::textBetween(page, "\"duration\":", ","));
     return info;
 }
 

@@ -5,11 +5,11 @@
 #include "playback/Browser.h"
 #include "playback/SystemBrowser.h"
 #include "text/Gbk.h"
-#include "ui/Forms.h"
 #include "ui/ComboBox.h"
 #include "ui/Controls.h"
 #include "ui/FlatControls.h"
 #include "ui/MessageBox.h"
+#include "ui/Place.h"
 
 #include <QBackingStore>
 #include <QContextMenuEvent>
@@ -227,13 +227,13 @@ void MiniPlayerWindow::fillIfNeeded() {
     if (std::exchange(state_.miniPlayerFilled, true))
         return;
     core::NowPlaying &playing = state_.playing;
-    setWindowTitle(ui::toQString(playing.caption));
+    setWindowTitle(playing.caption);
 
     core::choosePlaySite(playing, state_.series, state_.audio);
     siteChoice->clear();
     const std::vector<core::Site> sites = core::sitesFor(state_.series, state_.audio);
     for (core::Site site : sites)
-        siteChoice->addItem(ui::toQString(core::siteName(site)), static_cast<int>(site));
+        siteChoice->addItem(core::siteName(site), static_cast<int>(site));
     siteChoice->setCurrentIndex(siteChoice->findData(static_cast<int>(*playing.site)));
 
     showPlayerPage();
@@ -260,7 +260,7 @@ void MiniPlayerWindow::fillEpisodeCombo() {
     QStringList items;
     items.reserve(table.rowCount());
     for (int i = 1; i <= table.rowCount(); ++i)
-        items.append(ui::toQString(core::episodeItem(i, table.value(i))));
+        items.append(core::episodeItem(i, table.value(i)));
     episodeChoice->addItems(items);
     for (int i = 0; i < episodeChoice->count(); ++i)
         episodeChoice->setItemData(i, i + 1);
@@ -276,7 +276,7 @@ void MiniPlayerWindow::showPlayerPage() {
 }
 
 void MiniPlayerWindow::loadPlayerPage() {
-    browserLoad(browser, QUrl::fromLocalFile(QString::fromStdString(state_.playerPagePath)));
+    browserLoad(browser, QUrl::fromLocalFile(state_.playerPagePath));
 }
 
 void MiniPlayerWindow::startWatchUnlessIqiyi() {
@@ -288,7 +288,7 @@ void MiniPlayerWindow::openMarkedEpisode() {
     const std::optional<std::string> address = core::markedEpisodeAddress(state_.playing.playId);
     if (!address)
         return;
-    ui::messageBox(text::gbk("即将跳转到新窗口进行播放..."), ui::Information, text::gbk("提示："));
+    ui::messageBox(QStringLiteral("即将跳转到新窗口进行播放..."), ui::Information, QStringLiteral("提示："));
     openPageForUser(*address);
 }
 
@@ -301,8 +301,8 @@ void MiniPlayerWindow::onEpisodeChosen() {
     if (episode == playing.episode)
         return;
     playing.episode = episode;
-    playing.caption = core::playingCaption(ui::fromQString(episodeChoice->itemText(index)));
-    setWindowTitle(ui::toQString(playing.caption));
+    playing.caption = core::playingCaption(episodeChoice->itemText(index));
+    setWindowTitle(playing.caption);
     core::collectEpisodeIds(playing, state_.series, state_.audio);
     showPlayerPage();
     openMarkedEpisode();
@@ -310,7 +310,7 @@ void MiniPlayerWindow::onEpisodeChosen() {
 
 void MiniPlayerWindow::onPreviousClicked() {
     if (episodeChoice->currentIndex() == 0) {
-        ui::messageBox(text::gbk("已经是第一集了哦！"), ui::Information, text::gbk("温馨提示："));
+        ui::messageBox(QStringLiteral("已经是第一集了哦！"), ui::Information, QStringLiteral("温馨提示："));
         return;
     }
     const int index = state_.playing.episode - 2;
@@ -322,7 +322,7 @@ void MiniPlayerWindow::onPreviousClicked() {
 
 void MiniPlayerWindow::onNextClicked() {
     if (episodeChoice->currentIndex() == episodeChoice->count() - 1) {
-        ui::messageBox(text::gbk("已经是最后一集了哦！"), ui::Information, text::gbk("温馨提示："));
+        ui::messageBox(QStringLiteral("已经是最后一集了哦！"), ui::Information, QStringLiteral("温馨提示："));
         return;
     }
     const int index = state_.playing.episode;
@@ -344,7 +344,7 @@ void MiniPlayerWindow::onSiteChosen() {
     core::deletePlayerPage(state_.playerPagePath);
     // The ids are those of the episode being played. A list shorter than the site needs (a
     // Japanese episode playing, then the audio switched) writes nothing.
-    const auto index = static_cast<size_t>(site);
+    const auto index = static_cast<qsizetype>(site);
     if (index < playing.episodeIds.size()) {
         playing.playId = playing.episodeIds[index];
         core::writePlayerPageFile(state_.playerPagePath, core::pageTemplateFor(core::Series::Tv, core::Audio::Mandarin, site),

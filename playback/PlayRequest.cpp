@@ -20,8 +20,8 @@ ListPlayRequest::~ListPlayRequest() { closeMiniPlayer(); }
 
 void ListPlayRequest::onPlayClicked() {
     const core::ChosenEpisode &chosen = state_.chosen;
-    if (chosen.playIds.empty()) {
-        ui::messageBox(text::gbk("请先选择一集再观看哦"), ui::Information, text::gbk("提示："));
+    if (chosen.playIds.isEmpty()) {
+        ui::messageBox(QStringLiteral("请先选择一集再观看哦"), ui::Information, QStringLiteral("提示："));
         return;
     }
     // A row without an episode number has nothing to play.
@@ -48,13 +48,12 @@ void PosterPlayRequest::onPlayClicked() {
     playing.episode = movie;
     // The audio chosen in the combo box decides, whatever the list last showed.
     if (audioChoice_->currentIndex() != 0) {
-        const std::string id = catalog::tables()[catalog::TableId::MovieYoukuIds].value(movie);
-        ui::messageBox(text::gbk("即将跳转到新窗口进行播放..."), ui::Information, text::gbk("提示："));
+        const std::string id = text::toGbk(catalog::tables()[catalog::TableId::MovieYoukuIds].value(movie)).toStdString();
+        ui::messageBox(QStringLiteral("即将跳转到新窗口进行播放..."), ui::Information, QStringLiteral("提示："));
         openPageForUser(std::string(net::kYoukuShowAddress) + "/v_show/id_" + text::percentEncoded(id) + ".html");
         return;
     }
-    playing.caption =
-        core::playingCaption(core::episodeItem(movie, catalog::tables()[catalog::TableId::MovieTitles].value(movie)));
+    playing.caption = core::playingCaption(core::episodeItem(movie, catalog::tables()[catalog::TableId::MovieTitles].value(movie)));
     openMiniPlayer(state_);
 }
 

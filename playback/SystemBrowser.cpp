@@ -36,8 +36,8 @@ bool openInSystemBrowser(std::string_view address) {
 bool openPageForUser(std::string_view address) {
     if (openInSystemBrowser(address))
         return true;
-    ui::messageBox(text::gbk("无法打开浏览器，请手动打开以下网址：\r\n") + text::utf8ToGbk(address), ui::Warning,
-                   text::gbk("错误："));
+    ui::messageBox(QStringLiteral("无法打开浏览器，请手动打开以下网址：\r\n") + QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())), ui::Warning,
+                   QStringLiteral("错误："));
     return false;
 }
 

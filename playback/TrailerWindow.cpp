@@ -7,7 +7,7 @@
 
 namespace playback {
 
-TrailerWindow::TrailerWindow(const std::string &playerPagePath, QWidget *parent) : QDialog(parent) {
+TrailerWindow::TrailerWindow(const QString &playerPagePath, QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TrailerWindow"));
     setWindowTitle(QStringLiteral("岚影剧场版19  星夜的回声"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -19,10 +19,10 @@ TrailerWindow::TrailerWindow(const std::string &playerPagePath, QWidget *parent)
     // The browser keeps the form's place and size whatever the window's size.
     browser->setGeometry(-2, -2, 1124, 623);
     browser->setAttribute(Qt::WA_OpaquePaintEvent);
-    browserLoad(browser, QUrl::fromLocalFile(QString::fromStdString(playerPagePath)));
+    browserLoad(browser, QUrl::fromLocalFile(playerPagePath));
 }
 
-void showTrailer(const std::string &playerPagePath, QWidget *parent) {
+void showTrailer(const QString &playerPagePath, QWidget *parent) {
     core::writePlayerPage(playerPagePath, core::sohuIdPageTemplate(), core::kTrailerPlayId);
     TrailerWindow window(playerPagePath, parent);
     window.exec();

@@ -27,13 +27,11 @@ using ui::place;
 using ui::plainLabel;
 namespace {
 
-using text::gbk;
+void tell(const QString &message) { ui::messageBox(message, ui::Information, QStringLiteral("温馨提示：")); }
 
-void tell(const std::string &message) { ui::messageBox(message, ui::Information, gbk("温馨提示：")); }
-
-// The edit box's text as the program's texts are: GBK, lines ending in CR LF.
-std::string messageText(const QPlainTextEdit *edit) {
-    return ui::fromQString(edit->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+// The edit box's text with its lines ending in CR LF, as the board takes them.
+QString messageText(const QPlainTextEdit *edit) {
+    return edit->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 }
 
 } // namespace
@@ -125,20 +123,20 @@ void FeedbackWindow::loadCaptcha() {
 }
 
 void FeedbackWindow::onSubmitClicked() {
-    const std::string text = messageText(message);
-    if (text.empty()) {
-        tell(gbk("留言忘写了哦~~"));
+    const QString text = messageText(message);
+    if (text.isEmpty()) {
+        tell(QStringLiteral("留言忘写了哦~~"));
         return;
     }
-    const std::string typedCaptcha = ui::fromQString(captcha->text());
-    if (typedCaptcha.empty()) {
-        tell(gbk("验证码忘写了哦~~"));
+    const QString typedCaptcha = captcha->text();
+    if (typedCaptcha.isEmpty()) {
+        tell(QStringLiteral("验证码忘写了哦~~"));
         captcha->setFocus(Qt::OtherFocusReason);
         return;
     }
     submitButton->setEnabled(false);
     const std::string form =
-        core::feedbackForm(ui::fromQString(nickname->text()), ui::fromQString(contact->text()), text, typedCaptcha);
+        core::feedbackForm(nickname->text(), contact->text(), text, typedCaptcha);
     waitForNetwork<BoardAnswer>(
         this,
         [code = state_.board.code, cookies = state_.board.cookies, form]() mutable {
@@ -151,10 +149,10 @@ void FeedbackWindow::onSubmitClicked() {
         });
 }
 
-void FeedbackWindow::onBoardAnswered(const std::string &answer, const std::string &text) {
+void FeedbackWindow::onBoardAnswered(const std::string &answer, const QString &text) {
     switch (core::feedbackOutcome(answer, text)) {
     case core::FeedbackOutcome::Accepted:
-        tell(gbk("留言已成功提交，感谢支持哈！"));
+        tell(QStringLiteral("留言已成功提交，感谢支持哈！"));
         close();
         break;
     case core::FeedbackOutcome::WrongCaptcha:
@@ -164,7 +162,7 @@ void FeedbackWindow::onBoardAnswered(const std::string &answer, const std::strin
         loadCaptcha();
         break;
     case core::FeedbackOutcome::Failed:
-        tell(gbk("提交失败，未知错误"));
+        tell(QStringLiteral("提交失败，未知错误"));
         submitButton->setEnabled(true);
         break;
     }

@@ -60,7 +60,7 @@ public:
 private:
     void buildControls();
     void startCaptchaThread();
-    void onBoardAnswered(const std::string &answer, const std::string &text);
+    void onBoardAnswered(const std::string &answer, const QString &text);
 
     core::ProgramState &state_;
 };

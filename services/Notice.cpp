@@ -21,15 +21,13 @@
 namespace services {
 namespace {
 
-using text::gbk;
-
 // What the notice thread is given when it starts.
 struct NoticeJob {
     core::ProgramState *state = nullptr;
     QPointer<QWidget> mainWindow; // also guards the state, which outlives the main window
-    std::string localVersion;
+    QString localVersion;
     int catalogueRows = 0; // japaneseTitles, compiled-in and merged rows
-    std::string newlyAiredPath; // UTF-8; empty without a documents folder
+    QString newlyAiredPath; // empty without a documents folder
 
     // Runs `change` on the state on the GUI thread while the main window exists.
     template <typename F> void onState(F &&change) const {
@@ -42,9 +40,9 @@ struct NoticeJob {
 
 // Rewrites the newly aired episodes file when the page's items change it. Answers the number of
 // new episodes when it did, else 0. The file is read and written on the GUI thread.
-int storeNewlyAired(const NoticeJob &job, const std::vector<std::string> &items) {
+int storeNewlyAired(const NoticeJob &job, const QStringList &items) {
     int newEpisodes = 0;
-    if (items.empty() || job.newlyAiredPath.empty())
+    if (items.isEmpty() || job.newlyAiredPath.isEmpty())
         return 0;
     core::runOnGui([&] {
         const auto update = core::newlyAiredUpdate(items, job.catalogueRows,
@@ -56,8 +54,9 @@ int storeNewlyAired(const NoticeJob &job, const std::vector<std::string> &items)
 }
 
 void runNotice(const NoticeJob &job) {
+    // The note page is UTF-8: its text is decoded here, so no character of it passes through GBK.
     const net::PageResult page = net::httpRequest(net::kNotePageAddress);
-    const core::NotePage note = core::parseNotePage(page.ok() ? page.utf8Text() : std::string());
+    const core::NotePage note = core::parseNotePage(core::notePageText(page.ok() ? page.text() : std::string()));
     job.onState([&](core::ProgramState &state) {
         state.notice.remoteVersion = note.version;
         state.notice.announcementText = note.announcement;
@@ -65,7 +64,7 @@ void runNotice(const NoticeJob &job) {
     });
 
     if (const int newEpisodes = storeNewlyAired(job, note.episodes); newEpisodes > 0) {
-        const int answer = ui::messageBox(core::newlyAiredMessage(newEpisodes), ui::Information, gbk("更新提示："));
+        const int answer = ui::messageBox(core::newlyAiredMessage(newEpisodes), ui::Information, QStringLiteral("更新提示："));
         // A restart brings the start-up that merges the file; this process ends in it.
         if (answer == ui::AnswerOk && !core::endRequested() && restartProgram())
             return;
@@ -77,7 +76,7 @@ void runNotice(const NoticeJob &job) {
     if (address.empty())
         return;
     job.onState([&](core::ProgramState &state) { state.notice.updateFileAddress = address; });
-    if (ui::messageBox(gbk("获取到新版本，是否更新？"), ui::InformationOkCancel, gbk("更新提示：")) != ui::AnswerOk)
+    if (ui::messageBox(QStringLiteral("获取到新版本，是否更新？"), ui::InformationOkCancel, QStringLiteral("更新提示：")) != ui::AnswerOk)
         return;
     // The thread waits here until the update window closes; the window ends the program.
     core::runOnGui([&] {
@@ -97,15 +96,15 @@ void startNotice(core::ProgramState &state, QWidget *mainWindow) {
     job.mainWindow = mainWindow;
     job.localVersion = state.localVersion;
     job.catalogueRows = catalog::tables()[catalog::TableId::JapaneseTitles].rowCount();
-    const std::string documents = core::documentsFolder();
-    if (!documents.empty())
-        job.newlyAiredPath = documents + std::string(core::kNewlyAiredFileName);
+    const QString documents = core::documentsFolder();
+    if (!documents.isEmpty())
+        job.newlyAiredPath = documents + core::kNewlyAiredFileName;
     core::startWorker([job = std::move(job)] { runNotice(job); });
 }
 
 void showAnnouncement(const core::ProgramState &state) {
-    const std::string &text = state.notice.announcementText;
-    ui::messageBox(text.empty() ? gbk("暂无公告") : text, ui::Information, gbk("公告"));
+    const QString &text = state.notice.announcementText;
+    ui::messageBox(text.isEmpty() ? QStringLiteral("暂无公告") : text, ui::Information, QStringLiteral("公告"));
 }
 
 void startStartupServices(core::ProgramState &state, QWidget *mainWindow) {

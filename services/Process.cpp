@@ -73,7 +73,7 @@ void endProcess(bool afterScript) {
     std::_Exit(0);
 }
 
-bool runScript(const std::string &directory, std::string_view script) {
+bool runScript(const QString &directory, std::string_view script) {
     if (const auto hook = hooks().runScript)
         return hook(directory, std::string(script));
     return core::runScriptDetached(directory, script);
@@ -82,8 +82,7 @@ bool runScript(const std::string &directory, std::string_view script) {
 bool openInBrowser(std::string_view address) {
     if (!core::isWebAddress(address))
         return false;
-    const std::string utf8 = text::gbkToUtf8(address);
-    const QUrl url(QString::fromStdString(utf8), QUrl::StrictMode);
+    const QUrl url(text::fromGbk(address), QUrl::StrictMode); // the address as the board's page spelled it
     if (!url.isValid() || url.host().isEmpty())
         return false;
     if (const auto hook = hooks().openBrowser) {

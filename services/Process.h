@@ -3,6 +3,8 @@
 // restart or update script, hand an address to the system browser. Tests replace each of these
 // through hooks, so a test process is never ended and nothing outside it is started.
 
+#include <QString>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,7 +23,7 @@ bool programEnding();
 void endProcess(bool afterScript = false);
 
 // Runs `script` of `directory` detached, with that directory as its working directory.
-bool runScript(const std::string &directory, std::string_view script);
+bool runScript(const QString &directory, std::string_view script);
 
 // Hands an http or https address (GBK) to the system browser; any other address, or one holding a
 // control character, is refused and answers false.
@@ -30,7 +32,7 @@ bool openInBrowser(std::string_view address);
 struct ProcessHooks {
     std::function<void()> endProgram;
     std::function<void(bool afterScript)> endProcess;
-    std::function<bool(const std::string &directory, const std::string &script)> runScript;
+    std::function<bool(const QString &directory, const std::string &script)> runScript;
     std::function<void(const std::string &address)> openBrowser;
 };
 // Replaces the real operations by the hooks given (empty hooks: the real ones again), and clears

@@ -19,10 +19,10 @@ namespace services {
 namespace {
 
 // The restart script's text for the program file `name` (UTF-8) of the run directory `directory`.
-std::string restartScript(const std::string &directory, const QString &name, int delay) {
+std::string restartScript(const QString &directory, const QString &name, int delay) {
 #ifdef _WIN32
     // The batch names the program by its short (8.3) name when it has one.
-    const std::wstring full = QDir(QString::fromStdString(directory)).filePath(name).toStdWString();
+    const std::wstring full = QDir(directory).filePath(name).toStdWString();
     std::wstring shortPath(MAX_PATH, L'\0');
     const DWORD length = GetShortPathNameW(full.c_str(), shortPath.data(), MAX_PATH);
     QString shortName = length > 0 && length < MAX_PATH
@@ -30,10 +30,10 @@ std::string restartScript(const std::string &directory, const QString &name, int
                             : QString();
     if (shortName.isEmpty())
         shortName = name;
-    return core::restartBatchText(text::utf8ToGbk(shortName.toStdString()), delay);
+    return core::restartBatchText(shortName, delay);
 #else
     (void)directory;
-    return core::restartShellText(name.toStdString(), delay);
+    return core::restartShellText(name, delay);
 #endif
 }
 
@@ -41,18 +41,17 @@ std::string restartScript(const std::string &directory, const QString &name, int
 
 bool restartProgram(int seconds) {
     const int delay = seconds > 0 ? seconds : 2;
-    std::string directory;
+    QString directory;
     bool written = false;
     // Files are handled on the GUI thread, like every other file of the program.
     core::runOnGui([&] {
         directory = core::runDirectory();
         const QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-        if (!QFileInfo::exists(QDir(QString::fromStdString(directory)).filePath(name)))
+        if (!QFileInfo::exists(QDir(directory).filePath(name)))
             return;
         const std::string script = restartScript(directory, name, delay);
         written = !script.empty() &&
-                  core::writeFile(directory + std::string(core::pathSeparator()) + std::string(core::kRestartScriptName),
-                                  script);
+                  core::writeFile(core::fileIn(directory, QString::fromUtf8(core::kRestartScriptName)), script);
     });
     if (!written || !runScript(directory, core::kRestartScriptName))
         return false;

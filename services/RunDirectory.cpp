@@ -8,21 +8,21 @@
 
 namespace services {
 
-bool canWriteInto(const std::string &folder) {
-    if (folder.empty())
+bool canWriteInto(const QString &folder) {
+    if (folder.isEmpty())
         return false;
-    QTemporaryFile probe(QDir(QString::fromStdString(folder)).filePath(QStringLiteral("XXXXXX.probe")));
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("XXXXXX.probe")));
     return probe.open();
 }
 
-std::string playerPageFolder() {
-    const std::string runDirectory = core::runDirectory();
+QString playerPageFolder() {
+    const QString runDirectory = core::runDirectory();
     if (canWriteInto(runDirectory))
         return runDirectory;
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (cache.isEmpty() || !QDir().mkpath(cache))
         return runDirectory;
-    return QDir::toNativeSeparators(cache).toStdString();
+    return QDir::toNativeSeparators(cache);
 }
 
 } // namespace services

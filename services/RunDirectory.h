@@ -3,16 +3,16 @@
 // read-only for the users who run it: what the program would write beside itself then goes to
 // the user's own folders, or, for the self-update, cannot be done at all.
 
-#include <string>
+#include <QString>
 
 namespace services {
 
-// Whether this process can make new files in `folder` (UTF-8). Tried, not read from the folder's
+// Whether this process can make new files in `folder`. Tried, not read from the folder's
 // mode bits, so access control lists, read-only mounts and the superuser all count as they are.
-bool canWriteInto(const std::string &folder);
+bool canWriteInto(const QString &folder);
 
-// The folder (UTF-8, no trailing separator) the player page is written into: the run directory
+// The folder (no trailing separator) the player page is written into: the run directory
 // when it takes files, else the user's cache folder for the program (made when missing).
-std::string playerPageFolder();
+QString playerPageFolder();
 
 } // namespace services

@@ -47,27 +47,24 @@ using ui::plainLabel;
 namespace {
 
 namespace fs = std::filesystem;
-using text::gbk;
 
-fs::path fsPath(const std::string &utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+using core::fsPath;
 
 // What one download needs, copied on the GUI thread when it starts.
 struct DownloadJob {
     std::string address;     // GBK
-    std::string directory;   // UTF-8, the run directory
-    std::string programName; // UTF-8, the executable's file name
+    QString directory;       // the run directory
+    QString programName;     // the executable's file name
     std::int64_t total = 0;  // the probed size
-    std::string totalText;
+    QString totalText;
     std::string offeredVersion;   // GBK, the version the notice offers
     std::string installedVersion; // GBK
     QPointer<UpdateWindow> window;
     std::shared_ptr<std::atomic<bool>> stopped;
 
     bool ended() const { return stopped->load() || core::shuttingDown(); }
-    std::string path(std::string_view name) const {
-        return directory + std::string(core::pathSeparator()) + std::string(name);
-    }
-    std::string downloadedPath() const { return path(core::kDownloadedProgramFileName); }
+    QString path(const QString &name) const { return core::fileIn(directory, name); }
+    QString downloadedPath() const { return path(core::kDownloadedProgramFileName); }
     // Runs `change` on the window on the GUI thread, when the window is still there.
     template <typename F> void onWindow(F &&change) const {
         core::runOnGui([&] {
@@ -85,9 +82,9 @@ net::ProgressFunction progressReport(const DownloadJob &job) {
         core::runOnGui([&] {
             if (!window || window->progress->value() >= 100 || window->status->text() == QStringLiteral("已完成"))
                 return;
-            window->status->setText(ui::toQString(view.line));
+            window->status->setText(view.line);
             window->progress->setValue(view.barPosition);
-            window->percent->setText(QString::fromStdString(view.percentText));
+            window->percent->setText(view.percentText);
         });
     };
 }
@@ -100,10 +97,12 @@ bool downloadOnce(const DownloadJob &job) {
     downloader.setRequestHeader("Referer", net::kBoardHomeAddress);
     downloader.setRequestHeader("User-Agent", core::kUpdateAgent);
     downloader.send();
-    std::string directory = text::utf8ToGbk(job.directory);
-    const bool complete =
-        downloader.downloadToFile(directory, gbk(core::kDownloadedProgramFileName), progressReport(job), 123)
-            .ok();
+    // The download names its directory and file in GBK (see runDirectoryWritable).
+    std::string directory = text::toGbk(job.directory).toStdString();
+    const bool complete = downloader
+                              .downloadToFile(directory, text::toGbk(core::kDownloadedProgramFileName).toStdString(),
+                                              progressReport(job), 123)
+                              .ok();
     std::error_code error;
     const auto size = fs::file_size(fsPath(job.downloadedPath()), error);
     if (complete && !error && static_cast<std::int64_t>(size) >= job.total)
@@ -119,7 +118,7 @@ bool downloadOnce(const DownloadJob &job) {
 // Writes the update script beside the program and runs it; the script ends this process.
 void runUpdateScript(const DownloadJob &job) {
 #ifdef _WIN32
-    const std::string script = core::updateBatchText(text::utf8ToGbk(job.programName));
+    const std::string script = core::updateBatchText(job.programName);
 #else
     const std::string script = core::updateShellText(job.programName, static_cast<long long>(::getpid()));
     // The new program takes the installed one's mode, run bits included.
@@ -129,7 +128,9 @@ void runUpdateScript(const DownloadJob &job) {
         fs::permissions(fsPath(job.downloadedPath()), installed.permissions(), error);
 #endif
     bool written = false;
-    core::runOnGui([&] { written = !script.empty() && core::writeFile(job.path(core::kUpdateScriptName), script); });
+    core::runOnGui([&] {
+        written = !script.empty() && core::writeFile(job.path(QString::fromUtf8(core::kUpdateScriptName)), script);
+    });
     endProcess(written && runScript(job.directory, core::kUpdateScriptName));
 }
 
@@ -161,7 +162,7 @@ void downloadUpdate(const DownloadJob &job) {
             shown = true;
         });
         if (shown)
-            ui::messageBox(gbk("新版本文件的签名不对，程序没有被替换。可以试试手动下载"), ui::Warning, gbk("错误："));
+            ui::messageBox(QStringLiteral("新版本文件的签名不对，程序没有被替换。可以试试手动下载"), ui::Warning, QStringLiteral("错误："));
         job.onWindow([](UpdateWindow &window) {
             window.updateButton->setEnabled(true);
             window.cancelButton->setEnabled(true);
@@ -178,8 +179,8 @@ void downloadUpdate(const DownloadJob &job) {
 
 } // namespace
 
-UpdateWindow::UpdateWindow(core::ProgramState &state, std::string runDirectory, QWidget *parent)
-    : QDialog(parent), state_(state), runDirectory_(runDirectory.empty() ? core::runDirectory() : std::move(runDirectory)) {
+UpdateWindow::UpdateWindow(core::ProgramState &state, QString runDirectory, QWidget *parent)
+    : QDialog(parent), state_(state), runDirectory_(runDirectory.isEmpty() ? core::runDirectory() : std::move(runDirectory)) {
     setObjectName(QStringLiteral("UpdateWindow"));
     setWindowTitle(QStringLiteral("更新"));
     setModal(true);
@@ -188,10 +189,10 @@ UpdateWindow::UpdateWindow(core::ProgramState &state, std::string runDirectory, 
     move(50, 50);
 
     // Created: the texts of the new version.
-    description->setPlainText(ui::toQString(core::descriptionLines(state_.notice.updateDescription)));
-    newestVersion->setText(ui::toQString(state_.notice.remoteVersion + gbk("版")));
-    status->setText(ui::toQString(gbk("当前版本：") + state_.localVersion + gbk("   最新版本：")));
-    newestVersionTail->setText(ui::toQString(state_.notice.remoteVersion));
+    description->setPlainText(core::descriptionLines(state_.notice.updateDescription));
+    newestVersion->setText(state_.notice.remoteVersion + QStringLiteral("版"));
+    status->setText(QStringLiteral("当前版本：") + state_.localVersion + QStringLiteral("   最新版本："));
+    newestVersionTail->setText(state_.notice.remoteVersion);
     setFocus(Qt::OtherFocusReason);
 }
 
@@ -227,14 +228,14 @@ void UpdateWindow::buildControls() {
 
 bool UpdateWindow::runDirectoryWritable() const {
     // The download names its directory in GBK: a directory GBK cannot spell cannot take the file.
-    if (text::gbkToUtf8(text::utf8ToGbk(runDirectory_)) != runDirectory_)
+    if (text::fromGbk(text::toGbk(runDirectory_)) != runDirectory_)
         return false;
     // An installed program (under /usr or /opt) run by a user who may not change it.
     return canWriteInto(runDirectory_);
 }
 
-void UpdateWindow::failAutomaticUpdate(const std::string &message, int style) {
-    ui::messageBox(message, style, gbk("错误："));
+void UpdateWindow::failAutomaticUpdate(const QString &message, int style) {
+    ui::messageBox(message, style, QStringLiteral("错误："));
     status->setText(QStringLiteral("自动更新失败"));
     updateButton->setEnabled(true);
     cancelButton->setEnabled(true);
@@ -242,8 +243,8 @@ void UpdateWindow::failAutomaticUpdate(const std::string &message, int style) {
 
 void UpdateWindow::onUpdateClicked() {
     if (!runDirectoryWritable()) {
-        if (ui::messageBox(gbk("程序所在的文件夹不能写入，无法自动更新。是否手动下载？"), ui::InformationOkCancel,
-                           gbk("更新提示：")) == ui::AnswerOk)
+        if (ui::messageBox(QStringLiteral("程序所在的文件夹不能写入，无法自动更新。是否手动下载？"), ui::InformationOkCancel,
+                           QStringLiteral("更新提示：")) == ui::AnswerOk)
             onManualDownload();
         return;
     }
@@ -266,7 +267,7 @@ void UpdateWindow::onUpdateClicked() {
         [this](std::string size) {
             updateFileSize_ = std::move(size);
             if (!core::probedSizeAccepted(updateFileSize_)) {
-                failAutomaticUpdate(gbk("下载失败，请重试。可以试试手动下载"), ui::Warning);
+                failAutomaticUpdate(QStringLiteral("下载失败，请重试。可以试试手动下载"), ui::Warning);
                 return;
             }
             updateFileSizeText_ = core::formatSize(core::probedSize(updateFileSize_));
@@ -279,18 +280,19 @@ void UpdateWindow::startDownload() {
     DownloadJob job;
     job.address = state_.notice.updateFileAddress;
     job.directory = runDirectory_;
-    job.programName = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
+    job.programName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     job.total = core::probedSize(updateFileSize_);
     job.totalText = updateFileSizeText_;
-    job.offeredVersion = state_.notice.remoteVersion;
-    job.installedVersion = state_.localVersion;
+    // The versions are compared with the signed manifest's bytes.
+    job.offeredVersion = text::toGbk(state_.notice.remoteVersion).toStdString();
+    job.installedVersion = text::toGbk(state_.localVersion).toStdString();
     job.window = this;
     job.stopped = stopped_;
     core::startWorker([job = std::move(job)] { downloadUpdate(job); });
 }
 
 void UpdateWindow::onCancelClicked() {
-    if (ui::messageBox(gbk("是否退出更新？"), ui::QuestionYesNo, gbk("温馨提示：")) == ui::AnswerYes)
+    if (ui::messageBox(QStringLiteral("是否退出更新？"), ui::QuestionYesNo, QStringLiteral("温馨提示：")) == ui::AnswerYes)
         endProgram();
 }
 
@@ -301,7 +303,7 @@ void UpdateWindow::onManualDownload() {
 
 void UpdateWindow::closeEvent(QCloseEvent *event) {
     if (!programEnding() &&
-        ui::messageBox(gbk("是否退出更新？"), ui::QuestionYesNo, gbk("温馨提示：")) != ui::AnswerYes) {
+        ui::messageBox(QStringLiteral("是否退出更新？"), ui::QuestionYesNo, QStringLiteral("温馨提示：")) != ui::AnswerYes) {
         event->ignore();
         return;
     }

@@ -28,8 +28,8 @@ class UpdateWindow : public QDialog {
     Q_OBJECT
 public:
     // Shows `state`'s notice and local version. The new program file is written into
-    // `runDirectory` (UTF-8), the program's own directory unless a test names another.
-    explicit UpdateWindow(core::ProgramState &state, std::string runDirectory = {}, QWidget *parent = nullptr);
+    // `runDirectory`: the program's own directory unless a test names another.
+    explicit UpdateWindow(core::ProgramState &state, QString runDirectory = {}, QWidget *parent = nullptr);
     ~UpdateWindow() override;
 
     QLabel *newestVersion;         // 标签4: newest version + "版"
@@ -47,7 +47,7 @@ public:
 
     // The probed size and its text as the progress line shows it.
     const std::string &updateFileSize() const { return updateFileSize_; }
-    const std::string &updateFileSizeText() const { return updateFileSizeText_; }
+    const QString &updateFileSizeText() const { return updateFileSizeText_; }
 
     void onUpdateClicked();
     void onCancelClicked();
@@ -61,13 +61,13 @@ protected:
 private:
     void buildControls();
     bool runDirectoryWritable() const;
-    void failAutomaticUpdate(const std::string &message, int style);
+    void failAutomaticUpdate(const QString &message, int style);
     void startDownload();
 
     core::ProgramState &state_;
-    std::string runDirectory_;
+    QString runDirectory_;
     std::string updateFileSize_;
-    std::string updateFileSizeText_;
+    QString updateFileSizeText_;
     // Set when the window goes: the download stops at its next step.
     std::shared_ptr<std::atomic<bool>> stopped_ = std::make_shared<std::atomic<bool>>(false);
 };

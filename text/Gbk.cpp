@@ -102,4 +102,14 @@ std::string utf8ToGbk(std::string_view utf8) {
     return convert(utf8, converter, "?", utf8UnitLength);
 }
 
+QString fromGbk(QByteArrayView gbk) {
+    return QString::fromStdString(gbkToUtf8(std::string_view(gbk.data(), static_cast<size_t>(gbk.size()))));
+}
+
+QByteArray toGbk(QStringView text) {
+    const QByteArray utf8 = text.toUtf8();
+    const std::string gbk = utf8ToGbk(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+    return QByteArray(gbk.data(), static_cast<qsizetype>(gbk.size()));
+}
+
 } // namespace text

@@ -57,6 +57,159 @@ std::string quoteMarker(std::string_view marker) {
 
 } // namespace
 
+// ---- Program texts ----
+
+namespace {
+
+char16_t foldAscii16(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+
+bool matchesAt(QStringView hay, qsizetype pos, QStringView needle, bool ignoreCase) {
+    if (hay.size() - pos < needle.size())
+        return false;
+    if (!ignoreCase)
+        return hay.sliced(pos, needle.size()) == needle;
+    for (qsizetype i = 0; i < needle.size(); ++i) {
+        if (foldAscii16(hay[pos + i].unicode()) != foldAscii16(needle[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+QString quoteMarker(QStringView marker) { return replaceMany(marker, {{u"#引号", u"\""}}, -1, 0, true); }
+
+} // namespace
+
+qsizetype findForward(QStringView haystack, QStringView needle, qsizetype from, bool ignoreCase) {
+    from = std::max<qsizetype>(from, 0);
+    if (needle.isEmpty() || from >= haystack.size())
+        return -1;
+    if (!ignoreCase)
+        return haystack.indexOf(needle, from, Qt::CaseSensitive);
+    for (qsizetype i = from; i + needle.size() <= haystack.size(); ++i) {
+        if (matchesAt(haystack, i, needle, true))
+            return i;
+    }
+    return -1;
+}
+
+QString textBetween(QStringView text, QStringView left, QStringView right, qsizetype from, bool caseSensitive) {
+    const QString l = quoteMarker(left);
+    const QString r = quoteMarker(right);
+    if (l.isEmpty() || r.isEmpty())
+        return {};
+    const qsizetype lp = findForward(text, l, from, !caseSensitive);
+    if (lp < 0)
+        return {};
+    const qsizetype after = lp + l.size();
+    const qsizetype rp = findForward(text, r, after, !caseSensitive);
+    if (rp < 0 || rp == after) // missing, or directly behind the left marker
+        return {};
+    return text.sliced(after, rp - after).toString();
+}
+
+QString replaceMany(QStringView text, std::initializer_list<TextReplacement> pairs, qsizetype count, qsizetype from,
+                    bool caseSensitive) {
+    QString current = text.toString();
+    from = std::max<qsizetype>(from, 0);
+    for (const TextReplacement &pair : pairs) {
+        if (pair.find.isEmpty() || from >= current.size())
+            continue;
+        QString out;
+        out.reserve(current.size());
+        out.append(QStringView(current).first(from));
+        qsizetype copied = from;
+        qsizetype done = 0;
+        for (qsizetype pos = findForward(current, pair.find, from, !caseSensitive);
+             pos >= 0 && (count < 0 || done < count);
+             pos = findForward(current, pair.find, copied, !caseSensitive)) {
+            out.append(QStringView(current).sliced(copied, pos - copied));
+            out.append(pair.replacement);
+            copied = pos + pair.find.size();
+            ++done;
+        }
+        out.append(QStringView(current).sliced(copied));
+        current = std::move(out);
+    }
+    return current;
+}
+
+QString textAfterLast(QStringView text, QStringView marker, bool ignoreCase) {
+    if (marker.isEmpty())
+        return {};
+    const qsizetype last = ignoreCase ? [&] {
+        for (qsizetype i = text.size() - marker.size(); i >= 0; --i) {
+            if (matchesAt(text, i, marker, true))
+                return i;
+        }
+        return qsizetype(-1);
+    }()
+                                      : text.lastIndexOf(marker, -1, Qt::CaseSensitive);
+    if (last < 0)
+        return {};
+    return text.sliced(last + marker.size()).toString();
+}
+
+QString trimBlanks(QStringView text, Blanks blanks) {
+    const auto blank = [blanks](QChar c) {
+        return c == u' ' || (blanks == Blanks::Ascii ? c == u'\t' : c == u'\u3000');
+    };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin).toString();
+}
+
+QList<QStringView> splitLines(QStringView text) {
+    QList<QStringView> rows;
+    qsizetype begin = 0;
+    while (begin < text.size()) {
+        const qsizetype end = text.indexOf(u"\r\n", begin);
+        if (end < 0) {
+            rows.push_back(text.sliced(begin));
+            break;
+        }
+        rows.push_back(text.sliced(begin, end - begin));
+        begin = end + 2;
+    }
+    return rows;
+}
+
+QStringList numberedListValues(QStringView list) {
+    QStringList values;
+    const QList<QStringView> rows = splitLines(list);
+    values.reserve(rows.size());
+    for (QStringView row : rows)
+        values.push_back(textAfterLast(row, u"-"));
+    return values;
+}
+
+QList<QStringView> splitFields(QStringView line, QChar separator) {
+    QList<QStringView> fields;
+    qsizetype begin = 0;
+    for (qsizetype pos = line.indexOf(separator); pos >= 0; pos = line.indexOf(separator, begin)) {
+        fields.push_back(line.sliced(begin, pos - begin));
+        begin = pos + 1;
+    }
+    fields.push_back(line.sliced(begin));
+    return fields;
+}
+
+std::optional<std::int64_t> decimalValue(QStringView digits) {
+    std::string ascii;
+    ascii.reserve(static_cast<size_t>(digits.size()));
+    for (QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        ascii += static_cast<char>(c.unicode());
+    }
+    return decimalValue(std::string_view(ascii));
+}
+
+// ---- Bytes ----
+
 int findForward(std::string_view haystack, std::string_view needle, int start, bool ignoreCase) {
     const size_t from = start < 1 ? 0 : static_cast<size_t>(start - 1);
     if (from >= haystack.size())

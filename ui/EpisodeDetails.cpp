@@ -22,21 +22,23 @@ void EpisodeDetails::onRowClicked(EpisodeListView *list) {
         c_.banner->hide();
     const int row = list->currentRow();
     // A row that does not exist reads as empty cells.
-    auto cell = [&](int column) { return row < 0 ? std::string() : list->episodes()->cell(row, column); };
+    auto cell = [&](int column) { return row < 0 ? QString() : list->episodes()->cell(row, column); };
 
-    c_.titleLine->setText(toQString(text::gbk("名侦探岚影  第") + cell(1) + text::gbk("集")));
-    const std::string name = cell(2);
-    c_.name->setWordWrap(name.size() >= kWrapFromBytes);
-    c_.name->setText(toQString(name));
+    c_.titleLine->setText(QStringLiteral("名侦探岚影  第") + cell(1) + QStringLiteral("集"));
+    const QString name = cell(2);
+    // The label's width is measured in GBK bytes, as its text was laid out.
+    c_.name->setWordWrap(static_cast<size_t>(text::toGbk(name).size()) >= kWrapFromBytes);
+    c_.name->setText(name);
     c_.previewBar->setRange(0, 1000);
     c_.previewBar->setValue(1);
     c_.previewBar->setEnabled(false);
     c_.previewTime->setText(QStringLiteral("00:00:00"));
 
     core::ChosenEpisode &chosen = state_.chosen;
-    const std::string number = cell(1);
+    // The number at the start of the number cell; 0 (nothing chosen) when it starts with none.
+    const QByteArray number = cell(1).toLatin1();
     chosen.number = 0;
-    std::from_chars(number.data(), number.data() + number.size(), chosen.number);
+    std::from_chars(number.constData(), number.constData() + number.size(), chosen.number);
     chosen.title = name;
     if (c_.audioChoice->currentIndex() == 0) {
         chosen.playIds = {cell(3)};
@@ -50,10 +52,11 @@ void EpisodeDetails::onRowClicked(EpisodeListView *list) {
     chosen.thumbUrl = cell(6);
     chosen.pptvId = cell(7);
 
-    thumbnailJobs_.start([thumbnail = QPointer<PictureBox>(c_.thumbnail), address = chosen.thumbUrl,
+    // Addresses and ids go to the network as GBK bytes.
+    thumbnailJobs_.start([thumbnail = QPointer<PictureBox>(c_.thumbnail), address = text::toGbk(chosen.thumbUrl).toStdString(),
                           noPreview = noPreviewImage_] { fetchThumbnail(thumbnail, address, noPreview); });
     if (preview_)
-        preview_->startLoader(chosen.pptvId);
+        preview_->startLoader(text::toGbk(chosen.pptvId).toStdString());
 }
 
 void EpisodeDetails::fetchThumbnail(const QPointer<PictureBox> &thumbnail, const std::string &address,

@@ -39,15 +39,14 @@ EpisodeRows catalogueRows(bool mandarin) {
     const int count = t[mandarin ? TableId::MandarinTitles : TableId::JapaneseTitles].rowCount();
     rows->reserve(static_cast<size_t>(count));
     for (int n = 1; n <= count; ++n) {
+        const QString number = QString::number(n);
         if (mandarin) {
-            rows->push_back(makeEpisodeRow({std::to_string(n), t[TableId::MandarinTitles].value(n),
-                                            t[TableId::MandarinSohuIds].value(n), t[TableId::MandarinLetvIds].value(n),
-                                            t[TableId::MandarinIqiyiIds].value(n),
-                                            t[TableId::MandarinThumbUrls].value(n),
-                                            t[TableId::MandarinPptvIds].value(n)}));
+            rows->push_back({{number, t[TableId::MandarinTitles].value(n), t[TableId::MandarinSohuIds].value(n),
+                              t[TableId::MandarinLetvIds].value(n), t[TableId::MandarinIqiyiIds].value(n),
+                              t[TableId::MandarinThumbUrls].value(n), t[TableId::MandarinPptvIds].value(n)}});
         } else {
-            rows->push_back(makeEpisodeRow({std::to_string(n), t[TableId::JapaneseTitles].value(n),
-                                            t[TableId::JapaneseSohuIds].value(n), {}, {}, {}, {}}));
+            rows->push_back({{number, t[TableId::JapaneseTitles].value(n), t[TableId::JapaneseSohuIds].value(n), {}, {},
+                              {}, {}}});
         }
     }
     return rows;
@@ -122,11 +121,16 @@ void EpisodeList::fillOrFilter(const QPointer<EpisodeList> &self) {
 // Every step on the GUI thread first checks that the list still exists: the window may close
 // while a job runs.
 void EpisodeList::filter(const QPointer<EpisodeList> &self, const EpisodeRows &rows, const QString &searchText) {
-    const std::string needle = fromQString(searchText);
+    // The text is searched as typed, whatever characters it holds: it never passes through GBK.
+    const QString &needle = searchText;
     std::vector<int> matches;
+    QString numberAndTitle; // columns 1 and 2 joined, as the search reads them
     for (size_t i = 0; i < rows->size(); ++i) {
+        const EpisodeRow &row = (*rows)[i];
+        numberAndTitle.clear();
+        numberAndTitle.append(row.number()).append(row.title());
         // An empty search text (the field emptied while the job ran) occurs in every row.
-        if (needle.empty() || text::findForward((*rows)[i].numberAndTitle(), needle, 1, false) > 0)
+        if (needle.isEmpty() || text::findForward(numberAndTitle, needle) >= 0)
             matches.push_back(static_cast<int>(i));
     }
     const int found = static_cast<int>(matches.size());
@@ -141,7 +145,7 @@ void EpisodeList::filter(const QPointer<EpisodeList> &self, const EpisodeRows &r
         c.searchResults->episodes()->setRows(rows, std::move(matches));
         c.resultCount->setText(QStringLiteral("搜索到 %1 个结果").arg(found));
         c.resultCount->show();
-        if (found == 0 && !needle.empty()) {
+        if (found == 0 && !needle.isEmpty()) {
             c.searchResults->hide();
             c.noResultPicture->show();
             c.resultCount->setText(QStringLiteral("搜索到 0 个结果"));
@@ -149,7 +153,7 @@ void EpisodeList::filter(const QPointer<EpisodeList> &self, const EpisodeRows &r
             c.noResultPicture->hide();
             c.searchResults->show();
         }
-        if (needle.empty())
+        if (needle.isEmpty())
             c.resultCount->hide();
     });
 }

@@ -1,34 +1,11 @@
 #include "ui/EpisodeListModel.h"
 
-#include "ui/Controls.h"
-
 namespace ui {
 
-std::string_view EpisodeRow::numberAndTitle() const {
-    return std::string_view(cellTexts).substr(0, cellEnds[1]);
-}
-
-std::string_view EpisodeRow::cell(int column) const {
+QString EpisodeRow::cell(int column) const {
     if (column < 1 || column > 7)
         return {};
-    const size_t at = static_cast<size_t>(column - 1);
-    const std::uint32_t begin = at == 0 ? 0 : cellEnds[at - 1];
-    return std::string_view(cellTexts).substr(begin, cellEnds[at] - begin);
-}
-
-EpisodeRow makeEpisodeRow(const EpisodeCells &cells) {
-    EpisodeRow row;
-    row.number = toQString(cells[0]);
-    row.title = toQString(cells[1]);
-    size_t length = 0;
-    for (const std::string_view cell : cells)
-        length += cell.size();
-    row.cellTexts.reserve(length);
-    for (size_t i = 0; i < cells.size(); ++i) {
-        row.cellTexts.append(cells[i]);
-        row.cellEnds[i] = static_cast<std::uint32_t>(row.cellTexts.size());
-    }
-    return row;
+    return cells[static_cast<size_t>(column - 1)];
 }
 
 int EpisodeListModel::rowCount(const QModelIndex &parent) const {
@@ -46,9 +23,9 @@ const EpisodeRow *EpisodeListModel::row(int index) const {
     return &(*rows_)[at];
 }
 
-std::string EpisodeListModel::cell(int index, int column) const {
+QString EpisodeListModel::cell(int index, int column) const {
     const EpisodeRow *r = row(index);
-    return r ? std::string(r->cell(column)) : std::string();
+    return r ? r->cell(column) : QString();
 }
 
 QVariant EpisodeListModel::data(const QModelIndex &index, int role) const {
@@ -58,9 +35,9 @@ QVariant EpisodeListModel::data(const QModelIndex &index, int role) const {
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case 1:
-            return r->number;
+            return r->number();
         case 2:
-            return r->title;
+            return r->title();
         default:
             return {};
         }
@@ -70,7 +47,7 @@ QVariant EpisodeListModel::data(const QModelIndex &index, int role) const {
     // A tooltip that looks like markup would be rendered as markup: the title goes in escaped, so
     // it always shows as the text it is.
     if (role == Qt::ToolTipRole && index.column() == 2)
-        return QString(QStringLiteral("<p style='white-space:pre'>") + r->title.toHtmlEscaped() + QStringLiteral("</p>"));
+        return QString(QStringLiteral("<p style='white-space:pre'>") + r->title().toHtmlEscaped() + QStringLiteral("</p>"));
     return {};
 }
 
@@ -93,7 +70,7 @@ void EpisodeListModel::setRows(EpisodeRows rows, std::vector<int> indices) {
 
 void EpisodeListModel::clear() { setRows(std::make_shared<const std::vector<EpisodeRow>>()); }
 
-int EpisodeListModel::insertRow(const EpisodeCells &cells) {
+int EpisodeListModel::insertRow(EpisodeCells cells) {
     // Copy on write: a worker's snapshot of the old rows stays valid.
     auto grown = std::make_shared<std::vector<EpisodeRow>>();
     const int count = rowCount();
@@ -101,7 +78,7 @@ int EpisodeListModel::insertRow(const EpisodeCells &cells) {
     for (int i = 0; i < count; ++i)
         grown->push_back(*row(i));
     beginInsertRows({}, count, count);
-    grown->push_back(makeEpisodeRow(cells));
+    grown->push_back(EpisodeRow{std::move(cells)});
     rows_ = std::move(grown);
     indices_.clear();
     all_ = true;

@@ -6,35 +6,27 @@
 // whole list at once and the search results can hold the matching rows without copying them.
 
 #include <QAbstractTableModel>
+#include <QString>
 
 #include <array>
-#include <cstdint>
 #include <memory>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace ui {
 
-// The seven cell texts of a row, in GBK.
-using EpisodeCells = std::array<std::string_view, 7>;
+// The seven cell texts of a row: number, title, Sohu, LeTV and iQiyi ids, thumbnail address, PPTV
+// id. The texts are shared with the catalogue's, so a list of hundreds of rows (built at every
+// start and every audio change) copies no text.
+using EpisodeCells = std::array<QString, 7>;
 
 struct EpisodeRow {
-    QString number; // columns 1 and 2 as shown
-    QString title;
-    std::string_view cell(int column) const; // 1-based GBK text; empty outside 1..7
-    std::string_view numberAndTitle() const; // columns 1 and 2 joined, as the search reads them
-
-    // The cells one after another in one block, rather than seven strings: a list of hundreds of
-    // rows is built at every start and every audio change.
-    std::string cellTexts;
-    std::array<std::uint32_t, 7> cellEnds{}; // where each cell's text ends in `cellTexts`
+    EpisodeCells cells;
+    const QString &number() const { return cells[0]; } // columns 1 and 2 as shown
+    const QString &title() const { return cells[1]; }
+    QString cell(int column) const; // 1-based; empty outside 1..7
 };
 
 using EpisodeRows = std::shared_ptr<const std::vector<EpisodeRow>>;
-
-// Makes a row from its seven cell texts, converting the two visible ones for display.
-EpisodeRow makeEpisodeRow(const EpisodeCells &cells);
 
 class EpisodeListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -57,10 +49,10 @@ public:
     // The rows behind the list (all of them, not just those shown) and the shown indices.
     EpisodeRows rows() const { return rows_; }
     const EpisodeRow *row(int index) const; // nullptr outside the list
-    std::string cell(int index, int column) const;
+    QString cell(int index, int column) const;
 
     // Appends one row and answers its 0-based index.
-    int insertRow(const EpisodeCells &cells);
+    int insertRow(EpisodeCells cells);
 
 private:
     EpisodeRows rows_ = std::make_shared<const std::vector<EpisodeRow>>();

@@ -27,7 +27,7 @@ EpisodeRowPainter::KeptRow &EpisodeRowPainter::keptFor(const EpisodeListModel *m
     auto it = kept_.find(row);
     if (it == kept_.end()) {
         KeptRow fresh;
-        fresh.number = plainStaticText(row->number, font);
+        fresh.number = plainStaticText(row->number(), font);
         it = kept_.insert(row, std::move(fresh));
     }
     return *it;
@@ -51,7 +51,7 @@ void EpisodeRowPainter::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const QStaticText *text = &kept.number;
     if (column == 2) {
         if (kept.titleWidth != room.width()) {
-            const QString elided = option.fontMetrics.elidedText(row->title, Qt::ElideRight, room.width());
+            const QString elided = option.fontMetrics.elidedText(row->title(), Qt::ElideRight, room.width());
             kept.title = plainStaticText(elided, option.font);
             kept.titleWidth = room.width();
         }

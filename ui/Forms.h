@@ -2,6 +2,8 @@
 // Building the program's forms: controls placed at their form positions under their form names,
 // labels that show their texts as plain text, and the client size of a form of a given outer size.
 
+#include "ui/Place.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QSize>
@@ -9,12 +11,6 @@
 
 namespace ui {
 
-// A control at its form position under its form name (its object name).
-template <typename W> W *place(W *widget, const char *name, int left, int top, int width, int height) {
-    widget->setObjectName(QString::fromUtf8(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
 
 // A label whose text is never read as markup: texts from the network show as they are.
 inline QLabel *plainLabel(QWidget *parent, const char *name, int l, int t, int w, int h, const QString &text) {

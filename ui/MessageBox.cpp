@@ -1,8 +1,6 @@
 #include "ui/MessageBox.h"
 
 #include "core/Threads.h"
-#include "text/Gbk.h"
-#include "ui/Controls.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -22,8 +20,8 @@ void setMessageBoxHook(MessageBoxHook hook) {
     g_messageBoxHook = std::move(hook);
 }
 
-int messageBox(std::string_view text, int style, std::string_view caption) {
-    const std::string shownCaption = caption.empty() ? text::gbk("信息：") : std::string(caption);
+int messageBox(const QString &text, int style, const QString &caption) {
+    const QString shownCaption = caption.isEmpty() ? QStringLiteral("信息：") : caption;
     MessageBoxHook hook;
     {
         std::lock_guard lock(g_hookMutex);
@@ -36,14 +34,14 @@ int messageBox(std::string_view text, int style, std::string_view caption) {
     int answer = declined;
     core::runOnGui([&] {
         if (hook) {
-            answer = hook(std::string(text), style, shownCaption);
+            answer = hook(text, style, shownCaption);
             return;
         }
         QMessageBox box(QApplication::activeWindow());
         box.setWindowModality(Qt::ApplicationModal);
         box.setTextFormat(Qt::PlainText);
-        box.setWindowTitle(toQString(shownCaption));
-        box.setText(toQString(text));
+        box.setWindowTitle(shownCaption);
+        box.setText(text);
         switch (style) {
         case InformationOkCancel:
             box.setIcon(QMessageBox::Information);

@@ -65,7 +65,7 @@ PosterWall::PosterWall(const PosterWallControls &controls, core::ProgramState &s
 }
 
 void PosterWall::build(const std::function<std::string(int)> &posterBytes,
-                       const std::function<std::string(int)> &title) {
+                       const std::function<QString(int)> &title) {
     // The overlay and its play button wait inside the hidden template picture until a poster is
     // hovered.
     c_.overlay->setParent(c_.templatePicture);
@@ -107,7 +107,7 @@ void PosterWall::build(const std::function<std::string(int)> &posterBytes,
     for (size_t k = 0; k < frames_.size(); ++k) {
         const int n = static_cast<int>(k) + 1;
         pictures_[k]->setBackgroundPicture(posterBytes(n));
-        captions_[k]->setText(toQString(title(n)));
+        captions_[k]->setText(title(n));
     }
     QFrame *last = frames_.back();
     c_.wall->resize(c_.wall->width(), last->y() + last->height() + kSpacing);

@@ -39,7 +39,7 @@ public:
 
     // Builds the wall once: `posterBytes(n)` gives poster picture n (1-based) as image bytes and
     // `title(n)` its caption (GBK).
-    void build(const std::function<std::string(int)> &posterBytes, const std::function<std::string(int)> &title);
+    void build(const std::function<std::string(int)> &posterBytes, const std::function<QString(int)> &title);
 
     const std::vector<QFrame *> &posterFrames() const { return frames_; }
     const std::vector<PictureBox *> &posterPictures() const { return pictures_; }

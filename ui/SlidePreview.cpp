@@ -156,7 +156,7 @@ void SlidePreview::load(const QPointer<SlidePreview> &self, const std::string &p
             c.picture->setGeometry(2, 2, tileWidth, tileHeight);
             c.pointer->setGeometry(c.frame->x(), c.frame->y() + c.frame->height() - 2, c.frame->width(),
                                    c.pointer->height());
-            c.stateLabel->setText(toQString(imaging::timeText(info.duration)));
+            c.stateLabel->setText(QString::fromStdString(imaging::timeText(info.duration)));
             setTextColor(c.stateLabel, kPreviewReadyColor);
             c.bar->setEnabled(true);
             self->ready_ = true;
@@ -197,7 +197,7 @@ void SlidePreview::onBarMouseMoved(QPoint globalPosition) {
         return;
     const int x = globalPosition.x() - c_.clientArea->mapToGlobal(QPoint(0, 0)).x();
     const int k = imaging::frameAt(tilesMaximum_, bar->width(), x, bar->x());
-    c_.timeLabel->setText(toQString(imaging::timeText(static_cast<long long>(k) * imaging::kSecondsPerFrame)));
+    c_.timeLabel->setText(QString::fromStdString(imaging::timeText(static_cast<long long>(k) * imaging::kSecondsPerFrame)));
     bar->setValue(k);
     // Centred over the mouse, but kept whole inside the window near either end of the bar.
     const int parentLeft = c_.frame->parentWidget()->mapTo(c_.clientArea, QPoint(0, 0)).x();

@@ -57,13 +57,9 @@ ui::EpisodeRows grownRows(const ui::EpisodeRows &rows, int count) {
     auto grown = std::make_shared<std::vector<ui::EpisodeRow>>();
     grown->reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const ui::EpisodeRow &row = (*rows)[static_cast<size_t>(i) % rows->size()];
-        const std::string number = std::to_string(i + 1);
-        ui::EpisodeCells cells;
-        for (size_t column = 0; column < cells.size(); ++column)
-            cells[column] = row.cell(static_cast<int>(column) + 1);
-        cells[0] = number;
-        grown->push_back(ui::makeEpisodeRow(cells));
+        ui::EpisodeRow row = (*rows)[static_cast<size_t>(i) % rows->size()];
+        row.cells[0] = QString::number(i + 1);
+        grown->push_back(std::move(row));
     }
     return grown;
 }
@@ -121,7 +117,7 @@ void BM_SearchKeystroke_StandardModelProxy(benchmark::State &state) {
     QStandardItemModel model(static_cast<int>(rows->size()), 8);
     for (int r = 0; r < static_cast<int>(rows->size()); ++r)
         for (int c = 1; c <= 7; ++c)
-            model.setItem(r, c, new QStandardItem(ui::toQString((*rows)[static_cast<size_t>(r)].cell(c))));
+            model.setItem(r, c, new QStandardItem((*rows)[static_cast<size_t>(r)].cell(c)));
     JoinedFilter proxy;
     proxy.setSourceModel(&model);
     // A window of the main window's size with a search field over the list, filtering as it changes.

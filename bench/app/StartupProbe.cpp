@@ -23,7 +23,6 @@
 #endif
 #ifdef PROBE_STOCK_WINDOW
 #include "catalog/Catalog.h"
-#include "text/Gbk.h"
 
 #include <QFont>
 #include <QHeaderView>
@@ -119,8 +118,8 @@ int main(int argc, char **argv) {
     auto *model = new QStandardItemModel(titles.rowCount(), 3, &window);
     for (int row = 0; row < titles.rowCount(); ++row) {
         model->setItem(row, 0, new QStandardItem(QString::number(row + 1)));
-        model->setItem(row, 1, new QStandardItem(QString::fromStdString(text::gbkToUtf8(titles.value(row + 1)))));
-        model->setItem(row, 2, new QStandardItem(QString::fromStdString(ids.value(row + 1))));
+        model->setItem(row, 1, new QStandardItem(titles.value(row + 1)));
+        model->setItem(row, 2, new QStandardItem(ids.value(row + 1)));
     }
     auto *list = new QTableView(&window);
     list->setModel(model);

@@ -96,7 +96,7 @@ int main(int argc, char **argv) {
     playback::restoreEnvironmentAfterApplication();
     ui::useProgramLook();
     QTemporaryDir documents;
-    core::setDocumentsFolderForTesting(documents.path().toStdString() + "/");
+    core::setDocumentsFolderForTesting(documents.path());
 
     core::ProgramState state;
     auto window = std::make_unique<app::MainWindow>(state);

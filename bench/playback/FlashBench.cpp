@@ -9,6 +9,7 @@
 // emulator, which gives what the emulator costs.
 
 #include "OwnDisplay.h"
+#include "text/Gbk.h"
 #include "SideBySide.h"
 #include "Simulator.h"
 #include "app/MainWindow.h"
@@ -46,6 +47,11 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+namespace {
+// A text as GBK bytes: an id in an address, the page the player page file holds.
+std::string gbkValue(const QString &value) { return text::toGbk(value).toStdString(); }
+} // namespace
 
 using benchside::median;
 
@@ -123,10 +129,10 @@ servicesim::Simulator &startSimulator() {
         catalog::buildTables();
     const auto &t = catalog::tables();
     for (int n : {12, 13}) {
-        const std::string id = t[catalog::TableId::JapaneseSohuIds].value(n);
+        const std::string id = gbkValue(t[catalog::TableId::JapaneseSohuIds].value(n));
         net::httpRequest(std::string(net::kPlayerHostAddress) + "/sohu_20140917.swf?id=" + id);
         servicesim::CannedResponse page;
-        page.body = core::playerPageText(core::sohuIdPageTemplate(), id);
+        page.body = gbkValue(core::playerPageText(core::sohuIdPageTemplate(), QString::fromStdString(id)));
         sim.setResponse(net::kPlayerHost, kBenchPath + std::to_string(n) + ".htm", page);
     }
     const QDir emulator(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ruffle")));
@@ -179,9 +185,9 @@ struct Program {
     std::unique_ptr<app::MainWindow> window;
 
     Program() {
-        core::setDocumentsFolderForTesting(documents.path().toStdString() + "/");
+        core::setDocumentsFolderForTesting(documents.path());
         window = std::make_unique<app::MainWindow>(state);
-        state.playerPagePath = documents.filePath(QStringLiteral("岚影目录.htm")).toStdString();
+        state.playerPagePath = documents.filePath(QStringLiteral("岚影目录.htm"));
         window->show();
         while (core::runningWorkers() > 0)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);

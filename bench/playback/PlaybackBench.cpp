@@ -9,7 +9,6 @@
 #include "playback/Browser.h"
 #include "playback/MiniPlayerWindow.h"
 #include "playback/PlayRequest.h"
-#include "text/Gbk.h"
 #include "ui/Controls.h"
 #include "ui/ProgramLook.h"
 #include "core/Places.h"
@@ -75,7 +74,7 @@ void BM_PlayClickToLoaded_MiniPlayer(benchmark::State &state) {
 }
 
 void BM_PlayClickToLoaded_BareWebEngineView(benchmark::State &state) {
-    const QUrl page = QUrl::fromLocalFile(QString::fromStdString(g_state->playerPagePath));
+    const QUrl page = QUrl::fromLocalFile(g_state->playerPagePath);
     for (auto _ : state) {
         if (!loadAndWait(g_bareView, [&] { g_bareView->load(page); })) {
             state.SkipWithError("the page did not load");
@@ -97,7 +96,7 @@ int main(int argc, char **argv) {
     playback::restoreEnvironmentAfterApplication();
     ui::useProgramLook();
     QTemporaryDir documents;
-    core::setDocumentsFolderForTesting(documents.path().toStdString() + "/");
+    core::setDocumentsFolderForTesting(documents.path());
 
     core::ProgramState programState;
     g_state = &programState;
@@ -129,7 +128,7 @@ int main(int argc, char **argv) {
     }
     bare->resize(player->browser->size());
     bare->show();
-    loadAndWait(g_bareView, [&] { g_bareView->load(QUrl::fromLocalFile(QString::fromStdString(programState.playerPagePath))); });
+    loadAndWait(g_bareView, [&] { g_bareView->load(QUrl::fromLocalFile(programState.playerPagePath)); });
 
     std::vector<char *> arguments;
     benchside::initialize(argc, argv, arguments, 9);

@@ -6,19 +6,21 @@
 #include "catalog/Catalog.h"
 #include "text/Text.h"
 
-#include <string>
+#include <QStringList>
+
 #include <string_view>
-#include <vector>
 
 namespace fuzzcheck {
 
 struct MergedRows {
-    std::vector<std::string> titles;
-    std::vector<std::string> ids;
+    QStringList titles;
+    QStringList ids;
     bool operator==(const MergedRows &) const = default;
 };
 
-inline MergedRows mergeNewlyAired(std::string_view fileText) {
+// `file` is the file's GBK bytes, decoded as start-up reads them.
+inline MergedRows mergeNewlyAired(std::string_view file) {
+    const QString fileText = catalog::newlyAiredText(file);
     const catalog::Table &titles = catalog::tables()[catalog::TableId::JapaneseTitles];
     const catalog::Table &ids = catalog::tables()[catalog::TableId::JapaneseSohuIds];
     if (titles.rowCount() > 100000)
@@ -35,15 +37,15 @@ inline MergedRows mergeNewlyAired(std::string_view fileText) {
         rows.ids.push_back(ids.value(row));
     }
     for (const auto *values : {&rows.titles, &rows.ids}) {
-        for (const std::string &value : *values) {
+        for (const QString &value : *values) {
             // A row's value is what follows its last "-"; no value spans a line end.
-            require(text::findForward(value, "-") < 0, "a value holds a \"-\"");
-            require(value.find("\r\n") == std::string::npos, "a value holds a line end");
+            require(!value.contains(u'-'), "a value holds a \"-\"");
+            require(!value.contains(QStringLiteral("\r\n")), "a value holds a line end");
         }
     }
     // Whatever the file holds, a merged play id is of an episode's form or empty.
-    for (const std::string &id : rows.ids)
-        require(id.empty() || catalog::isJapaneseSohuIdForm(id), "a play id of another form was merged");
+    for (const QString &id : rows.ids)
+        require(id.isEmpty() || catalog::isJapaneseSohuIdForm(id), "a play id of another form was merged");
     return rows;
 }
 

@@ -1,4 +1,4 @@
-// The message board's pages as they come (GBK, undecoded): the board code cut out of the
+// The message board's pages as they come (GBK bytes, any bytes): the board code cut out of the
 // account's home page, the content address made of it, and the new program's address named by
 // the board list. Input: the version looked for, a NUL, then the page.
 
@@ -7,6 +7,7 @@
 #include "core/Notice.h"
 #include "net/Address.h"
 #include "net/Services.h"
+#include "text/Gbk.h"
 #include "text/Text.h"
 
 #include <algorithm>
@@ -42,11 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // The address of the new program: an http or https address found in the list as it stands,
     // which both address rules can take apart without a header line of the page's making.
-    const std::string address = core::updateAddressFromList(page, version);
+    const std::string address = core::updateAddressFromList(page, text::fromGbk(version));
     if (!address.empty()) {
         require(core::isWebAddress(address), "the update address is no web address");
-        require(text::findForward(page, "/note/fd.htm?" + address + "'", 1, true) > 0,
-                "the update address is not the list's own text");
+        // The list is read as GBK text: the address is its own text there.
+        const QString entry = QStringLiteral("/note/fd.htm?") + text::fromGbk(address) + u'\'';
+        require(text::findForward(text::fromGbk(page), entry, 0, true) >= 0, "the update address is not the list's own text");
         require(text::findForward(address, "'") < 0, "the update address holds its closing quote");
         for (const auto &split : {net::splitPageAddress(address), net::splitDownloadAddress(address)}) {
             if (split)

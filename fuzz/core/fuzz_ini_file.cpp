@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // The same through a real file; one in 16 inputs, as a file costs a write and a rename.
     if (data[0] & 0x80 && (data[1] & 0xF0) == 0) {
-        const std::string path = (g_folder->path() + "/config.ini").toStdString();
+        const QString path = g_folder->path() + QStringLiteral("/config.ini");
         core::writeFile(path, ini);
         require(core::iniWrite(path, section, key, value), "the file could not be written");
         require(core::iniRead(path, section, key) == value, "the value set does not read back from the file");

@@ -4,6 +4,7 @@
 
 #include "MergedRows.h"
 #include "core/Notice.h"
+#include "text/Gbk.h"
 #include "text/Text.h"
 
 #include <cstdint>
@@ -20,15 +21,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The file's lines as the items of a note page: the notice writes them, one per line, and
     // start-up reads back the very same episodes. The items are written with the catalogue empty,
     // so the newest one decides alone whether the file is rewritten at all.
-    std::vector<std::string> items;
+    QStringList items;
     for (std::string_view line : text::splitLines(file)) {
         if (!line.empty())
-            items.emplace_back(line);
+            items.push_back(text::fromGbk(line));
     }
     const auto update = core::newlyAiredUpdate(items, 0, "");
     if (!update)
         return 0;
-    require(fuzzcheck::mergeNewlyAired(update->fileText) == read, "the written file merges into other episodes");
+    // A broken or unmapped character is read as U+FFFD and written as "?": every other file reads
+    // back the same.
+    const fuzzcheck::MergedRows again = fuzzcheck::mergeNewlyAired(update->fileText);
+    if (!items.join(QString()).contains(QChar::ReplacementCharacter))
+        require(again == read, "the written file merges into other episodes");
     // A file that already holds these items is not written again.
     require(!core::newlyAiredUpdate(items, 0, update->fileText), "the same items rewrite the file");
     return 0;

@@ -39,7 +39,7 @@ protected:
         std::vector<int> rows;
         const ui::EpisodeListModel *list = window->tvList->episodes();
         for (int i = 0; i < list->rowCount(); ++i)
-            if ((list->row(i)->number + list->row(i)->title).contains(needle, Qt::CaseSensitive))
+            if ((list->row(i)->number() + list->row(i)->title()).contains(needle, Qt::CaseSensitive))
                 rows.push_back(i);
         return rows;
     }
@@ -47,7 +47,7 @@ protected:
         std::vector<int> rows;
         const ui::EpisodeListModel *results = window->searchResults->episodes();
         for (int i = 0; i < results->rowCount(); ++i)
-            rows.push_back(std::stoi(results->cell(i, 1)) - 1);
+            rows.push_back(results->cell(i, 1).toInt() - 1);
         return rows;
     }
 };
@@ -69,7 +69,7 @@ TEST_F(EpisodeListTest, ListHoldsTheChosenAudio) {
     const TableId mandarin[] = {TableId::MandarinTitles,    TableId::MandarinSohuIds,   TableId::MandarinLetvIds,
                                 TableId::MandarinIqiyiIds,  TableId::MandarinThumbUrls, TableId::MandarinPptvIds};
     for (int row : {0, 400, 774}) {
-        EXPECT_EQ(list->cell(row, 1), std::to_string(row + 1));
+        EXPECT_EQ(list->cell(row, 1), QString::number(row + 1));
         for (int column = 2; column <= 7; ++column)
             EXPECT_EQ(list->cell(row, column), t[mandarin[column - 2]].value(row + 1)) << row << " " << column;
     }
@@ -112,7 +112,7 @@ TEST_F(EpisodeListTest, SearchIsCaseSensitiveForAsciiLetters) {
     QChar letter;
     const ui::EpisodeListModel *list = window->tvList->episodes();
     for (int i = 0; i < list->rowCount() && letter.isNull(); ++i)
-        for (QChar ch : list->row(i)->title)
+        for (QChar ch : list->row(i)->title())
             if (ch >= 'A' && ch <= 'Z') {
                 letter = ch;
                 break;
@@ -125,6 +125,25 @@ TEST_F(EpisodeListTest, SearchIsCaseSensitiveForAsciiLetters) {
     search(letter.toLower());
     EXPECT_EQ(shownResults(), expectedMatches(letter.toLower()));
     EXPECT_NE(shownResults(), upper);
+}
+
+// The search text never passes through GBK: a character GBK lacks is searched as it is, finds the
+// title that holds it, and never stands for the "?" that GBK would have put in its place.
+TEST_F(EpisodeListTest, SearchForACharacterGbkLacksFindsOnlyTheTitlesHoldingIt) {
+    ui::EpisodeListModel *list = window->tvList->episodes();
+    const int hangul = list->insertRow({QString::number(list->rowCount() + 1), QStringLiteral("特别篇 한국에서"), "s", {}, {}, {}, {}});
+    const int question = list->insertRow({QString::number(list->rowCount() + 1), QStringLiteral("谁是凶手?"), "s", {}, {}, {}, {}});
+    search(QStringLiteral("한"));
+    EXPECT_EQ(shownResults(), std::vector<int>{hangul});
+    EXPECT_EQ(window->resultCount->text(), "搜索到 1 个结果");
+    search(QStringLiteral("😀"));
+    EXPECT_TRUE(window->searchResults->isHidden());
+    EXPECT_FALSE(window->noResultPicture->isHidden());
+    search("?");
+    const std::vector<int> questionMarks = shownResults();
+    EXPECT_EQ(questionMarks, expectedMatches("?"));
+    EXPECT_NE(std::find(questionMarks.begin(), questionMarks.end(), question), questionMarks.end());
+    EXPECT_EQ(std::find(questionMarks.begin(), questionMarks.end(), hangul), questionMarks.end());
 }
 
 TEST_F(EpisodeListTest, NoResultShowsThePicture) {
@@ -231,7 +250,7 @@ TEST_F(EpisodeListTest, KeyboardChoosesRowsAndDrivesTheSearch) {
     // The arrow keys choose rows as clicks do; Page Down and Page Up move by a page.
     const auto chosenRowIs = [&](int row) {
         return window->tvList->currentRow() == row &&
-               state->chosen.number == std::stoi(window->tvList->episodes()->cell(row, 1));
+               state->chosen.number == window->tvList->episodes()->cell(row, 1).toInt();
     };
     QTest::keyClick(window->tvList, Qt::Key_Down);
     EXPECT_TRUE(chosenRowIs(0));

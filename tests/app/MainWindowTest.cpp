@@ -41,7 +41,7 @@ TEST_F(MainWindowTest, FirstStartWritesConfigurationAndEmptyEpisodeFile) {
 TEST_F(MainWindowTest, TellsAnUpdateThatStartedItThatItRunsOnceItHasPainted) {
     // The update that put this program in place waits for its marker to go before it deletes
     // the program it replaced.
-    const std::string marker = core::runDirectory() + "/update.pending";
+    const QString marker = core::runDirectory() + QStringLiteral("/update.pending");
     ASSERT_TRUE(core::writeFile(marker, {}));
     start();
     EXPECT_TRUE(testsupport::waitUntil([&] { return !core::fileExists(marker); }, 30000));
@@ -57,7 +57,7 @@ TEST_F(MainWindowTest, NewlyAiredEpisodesJoinTheListAndTheCount) {
     const ui::EpisodeListModel *list = window->tvList->episodes();
     EXPECT_EQ(list->cell(773, 1), "774");
     EXPECT_EQ(list->cell(773, 2), "t1");
-    EXPECT_EQ(list->cell(774, 2), text::gbk("标题"));
+    EXPECT_EQ(list->cell(774, 2), QStringLiteral("标题"));
     EXPECT_EQ(list->cell(774, 3), "*v0000000000");
     EXPECT_EQ(list->cell(774, 4), "");
 }
@@ -67,8 +67,8 @@ TEST_F(MainWindowTest, StartsWithoutAUsableDocumentsFolder) {
     window.reset();
     core::deleteFile(documents.file("岚影迷_配置.ini"));
     core::deleteFile(documents.file("岚影迷_最新集数.txt"));
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(documents.file("岚影迷_配置.ini"))));
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(documents.file("岚影迷_最新集数.txt"))));
+    ASSERT_TRUE(QDir().mkpath(documents.file("岚影迷_配置.ini")));
+    ASSERT_TRUE(QDir().mkpath(documents.file("岚影迷_最新集数.txt")));
     start();
     EXPECT_EQ(state->localVersion, "1.2");
     EXPECT_EQ(listRows(), 773);
@@ -142,9 +142,9 @@ TEST_F(MainWindowTest, MenuBarHoldsTheProgramsMenus) {
 }
 
 TEST_F(MainWindowTest, ClosingDeletesThePlayerPage) {
-    const std::string page = state->playerPagePath;
-    ASSERT_FALSE(page.empty());
-    EXPECT_TRUE(page.ends_with("岚影目录.htm"));
+    const QString page = state->playerPagePath;
+    ASSERT_FALSE(page.isEmpty());
+    EXPECT_TRUE(page.endsWith(QStringLiteral("岚影目录.htm")));
     ASSERT_TRUE(core::writeFile(page, "<html></html>"));
     window->close();
     EXPECT_FALSE(core::fileExists(page));

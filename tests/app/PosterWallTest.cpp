@@ -24,8 +24,7 @@ TEST_F(PosterWallTest, EighteenPostersInTwoColumns) {
         char name[32];
         std::snprintf(name, sizeof name, "posters/poster_%02d.jpg", n);
         EXPECT_EQ(picture->backgroundPictureBytes(), app::pictureBytes(name)) << n;
-        EXPECT_EQ(ui::fromQString(wall->posterCaptions()[n - 1]->text()),
-                  catalog::tables()[catalog::TableId::MovieTitles].value(n));
+        EXPECT_EQ(wall->posterCaptions()[n - 1]->text(), catalog::tables()[catalog::TableId::MovieTitles].value(n));
     }
     EXPECT_EQ(window->posterSheet->height(), 2608);
     EXPECT_EQ(window->posterScrollBar->maximum(), 2147);

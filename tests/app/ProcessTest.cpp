@@ -21,7 +21,7 @@ TEST(Process, FirstStartAndCleanEnd) {
     // A copy of the program in a directory of its own, so its player page is this test's alone.
     const QString program = runDir.filePath(QStringLiteral("岚影迷"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(LYM_PROGRAM_PATH), program));
-    const std::string page = runDir.filePath(QStringLiteral("岚影目录.htm")).toStdString();
+    const QString page = runDir.filePath(QStringLiteral("岚影目录.htm"));
     ASSERT_TRUE(core::writeFile(page, "left over"));
 
     QProcess process;
@@ -33,9 +33,9 @@ TEST(Process, FirstStartAndCleanEnd) {
     process.start(program, {});
     ASSERT_TRUE(process.waitForStarted(10000));
 
-    const std::string documents = home.filePath("Documents").toStdString() + "/";
-    const std::string config = documents + "岚影迷_配置.ini";
-    const std::string episodes = documents + "岚影迷_最新集数.txt";
+    const QString documents = home.filePath("Documents") + u'/';
+    const QString config = documents + QStringLiteral("岚影迷_配置.ini");
+    const QString episodes = documents + QStringLiteral("岚影迷_最新集数.txt");
     EXPECT_TRUE(testsupport::waitUntil([&] { return core::fileExists(config) && core::fileExists(episodes); }, 20000));
     const std::string section = text::gbk("版本号");
     EXPECT_EQ(core::readFile(config).value_or(""), "[" + section + "]\r\n" + section + "=1.2\r\n");

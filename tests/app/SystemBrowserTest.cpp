@@ -23,8 +23,8 @@ TEST(SystemBrowser, OpensOnlyWebAddresses) {
 
 TEST(SystemBrowser, AnAddressThatCannotBeOpenedIsShownToTheUser) {
     std::vector<std::string> shown;
-    ui::setMessageBoxHook([&](const std::string &text, int style, const std::string &caption) {
-        shown.push_back(text::gbkToUtf8(caption) + "|" + std::to_string(style) + "|" + text::gbkToUtf8(text));
+    ui::setMessageBoxHook([&](const QString &text, int style, const QString &caption) {
+        shown.push_back(caption.toStdString() + "|" + std::to_string(style) + "|" + text.toStdString());
         return int(ui::AnswerOk);
     });
     EXPECT_FALSE(playback::openPageForUser("ftp://v.youku.com/v_show/id_1.html"));

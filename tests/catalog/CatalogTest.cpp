@@ -41,11 +41,11 @@ TEST_F(CatalogTest, CompiledTablesHaveTheirRowCountsAndValueForms) {
         ASSERT_EQ(t.rowCount(), form.rows) << catalog::tableName(form.id);
         const std::regex pattern(form.pattern);
         for (int n = 1; n <= t.rowCount(); ++n)
-            EXPECT_TRUE(std::regex_match(t.value(n), pattern)) << catalog::tableName(form.id) << " row " << n;
+            EXPECT_TRUE(std::regex_match(t.value(n).toStdString(), pattern)) << catalog::tableName(form.id) << " row " << n;
     }
     int tencent = 0;
     for (int n = 1; n <= 773; ++n)
-        tencent += table(TableId::JapaneseSohuIds).value(n).starts_with('*');
+        tencent += table(TableId::JapaneseSohuIds).value(n).startsWith(u'*');
     EXPECT_EQ(tencent, 14);
 }
 
@@ -59,10 +59,12 @@ TEST_F(CatalogTest, TitlesAreGbkWithinTheirByteLengths) {
                             Titles{TableId::MovieTitles, 18, 8, 16}}) {
         ASSERT_EQ(table(t.id).rowCount(), t.rows);
         for (int n = 1; n <= t.rows; ++n) {
-            const std::string &title = table(t.id).value(n);
-            EXPECT_GE(title.size(), t.shortest) << n;
-            EXPECT_LE(title.size(), t.longest) << n;
-            EXPECT_EQ(text::gbkToUtf8(title).find("\xEF\xBF\xBD"), std::string::npos) << "not GBK: row " << n;
+            const QString &title = table(t.id).value(n);
+            const QByteArray gbk = text::toGbk(title);
+            EXPECT_GE(static_cast<size_t>(gbk.size()), t.shortest) << n;
+            EXPECT_LE(static_cast<size_t>(gbk.size()), t.longest) << n;
+            EXPECT_FALSE(title.contains(QChar::ReplacementCharacter)) << "not GBK: row " << n;
+            EXPECT_EQ(text::fromGbk(gbk), title) << n;
         }
     }
 }
@@ -93,19 +95,23 @@ TEST_F(CatalogTest, NewlyAiredMergeAppendsGoodLinesAndSkipsShortOnes) {
                              "775|t2|*v0000000000|extra\r\n"
                              "776|a-b|87654321\r"        // CR without LF: joins the next line
                              "777|c|11111111\r\n"
-                             "778|\xFF\xFE|22222222\r\n"; // not GBK: kept as bytes
-    EXPECT_EQ(catalog::mergeNewlyAired(file), 4);
+                             "778|\xFF\xFF|22222222\r\n" // not GBK: each byte one U+FFFD
+                             "779|z\x81\r\n"            // a broken character keeps the line's end
+                             "780|y|33333333\r\n";
+    EXPECT_EQ(catalog::mergeNewlyAired(catalog::newlyAiredText(file)), 5);
     const catalog::Table &titles = table(TableId::JapaneseTitles);
     const catalog::Table &ids = table(TableId::JapaneseSohuIds);
-    ASSERT_EQ(titles.rowCount(), 777);
-    ASSERT_EQ(ids.rowCount(), 777);
+    ASSERT_EQ(titles.rowCount(), 778);
+    ASSERT_EQ(ids.rowCount(), 778);
     EXPECT_EQ(titles.value(774), "t1");
     EXPECT_EQ(ids.value(774), "12345678");
     EXPECT_EQ(titles.value(775), "t2");
     EXPECT_EQ(ids.value(775), "*v0000000000");
     EXPECT_EQ(titles.value(776), "b"); // the part after the title's last "-"
     EXPECT_EQ(ids.value(776), ""); // "87654321\r777" is no play id: the row stays without one
-    EXPECT_EQ(titles.value(777), "\xFF\xFE");
+    EXPECT_EQ(titles.value(777), u"\uFFFD\uFFFD");
+    EXPECT_EQ(titles.value(778), "y"); // "779|z" + a broken character is a line of two fields
+    EXPECT_EQ(ids.value(778), "33333333");
 }
 
 // Only ids of the forms the catalogue's Japanese episodes use reach the player's address; any
@@ -130,9 +136,10 @@ TEST_F(CatalogTest, NewlyAiredIdsOfAnotherFormLoseTheirPlayId) {
     std::string file;
     for (size_t i = 0; i < std::size(cases); ++i)
         file += std::to_string(774 + i) + "|t|" + cases[i].field + "\r\n";
-    ASSERT_EQ(catalog::mergeNewlyAired(file), static_cast<int>(std::size(cases)));
+    ASSERT_EQ(catalog::mergeNewlyAired(catalog::newlyAiredText(file)), static_cast<int>(std::size(cases)));
     for (size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(table(TableId::JapaneseSohuIds).value(774 + static_cast<int>(i)), cases[i].id) << cases[i].field;
+        EXPECT_EQ(table(TableId::JapaneseSohuIds).value(774 + static_cast<int>(i)).toStdString(), cases[i].id)
+            << cases[i].field;
         EXPECT_EQ(table(TableId::JapaneseTitles).value(774 + static_cast<int>(i)), "t");
     }
 }
@@ -141,9 +148,9 @@ TEST_F(CatalogTest, NewlyAiredMergeCopesWithAHugeFile) {
     std::string file;
     for (int n = 0; n < 100000; ++n)
         file += std::to_string(774 + n) + "|t|12345678\r\n";
-    EXPECT_EQ(catalog::mergeNewlyAired(file), 100000);
+    EXPECT_EQ(catalog::mergeNewlyAired(QString::fromLatin1(file)), 100000);
     EXPECT_EQ(table(TableId::JapaneseTitles).rowCount(), 100773);
-    EXPECT_EQ(catalog::mergeNewlyAired(""), 0);
+    EXPECT_EQ(catalog::mergeNewlyAired(u""), 0);
 }
 
 } // namespace

@@ -30,18 +30,22 @@ bool waitForWorkers(int timeoutMs) {
 }
 
 void typeText(QWidget *control, const QString &text) {
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    // One key per character: a character beyond U+FFFF (two UTF-16 units) is one key too.
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString key = text.mid(i, length);
+        i += length;
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, key);
         QCoreApplication::sendEvent(control, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, key);
         QCoreApplication::sendEvent(control, &release);
     }
 }
 
-TemporaryDocuments::TemporaryDocuments() { core::setDocumentsFolderForTesting(dir_.path().toStdString()); }
+TemporaryDocuments::TemporaryDocuments() { core::setDocumentsFolderForTesting(dir_.path()); }
 
 TemporaryDocuments::~TemporaryDocuments() { core::setDocumentsFolderForTesting({}); }
 
-std::string TemporaryDocuments::path() const { return dir_.path().toStdString() + "/"; }
+QString TemporaryDocuments::path() const { return dir_.path() + u'/'; }
 
 } // namespace testsupport

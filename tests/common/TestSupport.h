@@ -25,8 +25,8 @@ class TemporaryDocuments {
 public:
     TemporaryDocuments();
     ~TemporaryDocuments();
-    std::string path() const; // with a trailing separator
-    std::string file(const std::string &name) const { return path() + name; }
+    QString path() const; // with a trailing separator
+    QString file(const QString &name) const { return path() + name; }
 
 private:
     QTemporaryDir dir_;

@@ -19,12 +19,12 @@ TEST(Configuration, VersionRule) {
                           // Only a decimal number counts: these would otherwise hide every update.
                           Case{"inf", "1.2"}, Case{"INF", "1.2"}, Case{"infinity", "1.2"}, Case{"nan", "1.2"},
                           Case{"1e400", "1.2"}, Case{"0x10", "1.2"}})
-        EXPECT_EQ(core::versionToKeep(c.stored), c.kept) << c.stored;
+        EXPECT_EQ(core::versionToKeep(QString::fromUtf8(c.stored)), c.kept) << c.stored;
 }
 
 TEST(Configuration, StoredVersionIsKeptOrRewritten) {
     QTemporaryDir dir;
-    const std::string path = dir.filePath("config.ini").toStdString();
+    const QString path = dir.filePath("config.ini");
     struct Case {
         std::string fileText, version, fileAfter;
     };
@@ -39,18 +39,18 @@ TEST(Configuration, StoredVersionIsKeptOrRewritten) {
     };
     for (const Case &c : cases) {
         ASSERT_TRUE(core::writeFile(path, c.fileText));
-        EXPECT_EQ(core::loadLocalVersion(path), c.version) << c.fileText;
+        EXPECT_EQ(core::loadLocalVersion(path).toStdString(), c.version) << c.fileText;
         EXPECT_EQ(core::readFile(path).value_or("<none>"), c.fileAfter) << c.fileText;
     }
 }
 
 TEST(Configuration, MissingFileIsCreatedAndNoFolderWritesNothing) {
     QTemporaryDir dir;
-    const std::string path = dir.filePath("config.ini").toStdString();
+    const QString path = dir.filePath("config.ini");
     EXPECT_EQ(core::loadLocalVersion(path), "1.2");
     EXPECT_EQ(core::readFile(path).value_or(""), "[" + kSection + "]\r\n" + kSection + "=1.2\r\n");
     EXPECT_EQ(core::loadLocalVersion(""), "1.2");
-    EXPECT_EQ(core::loadLocalVersion(dir.filePath("missing/config.ini").toStdString()), "1.2");
+    EXPECT_EQ(core::loadLocalVersion(dir.filePath("missing/config.ini")), "1.2");
 }
 
 } // namespace

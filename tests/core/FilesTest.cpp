@@ -28,17 +28,17 @@ TEST(Files, IniValueIsSetKeepingEveryOtherLine) {
 
 TEST(Files, IniReadAndWriteThroughTheFile) {
     QTemporaryDir dir;
-    const std::string path = dir.filePath("a.ini").toStdString();
+    const QString path = dir.filePath("a.ini");
     EXPECT_EQ(core::iniRead(path, "s", "k", "fallback"), "fallback");
     ASSERT_TRUE(core::iniWrite(path, "s", "k", " v "));
     EXPECT_EQ(core::iniRead(path, "s", "k"), "v");
     EXPECT_EQ(core::iniRead(path, "s", "other", "none"), "none");
-    EXPECT_FALSE(core::iniWrite(dir.filePath("missing/a.ini").toStdString(), "s", "k", "v"));
+    EXPECT_FALSE(core::iniWrite(dir.filePath("missing/a.ini"), "s", "k", "v"));
 }
 
 TEST(Files, WholeFiles) {
     QTemporaryDir dir;
-    const std::string path = dir.filePath("岚影.txt").toStdString();
+    const QString path = dir.filePath("岚影.txt");
     EXPECT_FALSE(core::readFile(path));
     EXPECT_FALSE(core::writeFile("", "x"));
     ASSERT_TRUE(core::writeFile(path, std::string("a\0b", 3)));

@@ -14,6 +14,14 @@
 #include <vector>
 
 namespace {
+// A text as the page file holds it.
+std::string gbkValue(const QString &value) { return text::toGbk(value).toStdString(); }
+} // namespace
+
+// Failures show the texts, not their bytes.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
 
 using catalog::TableId;
 using core::Audio;
@@ -65,7 +73,7 @@ protected:
     static void SetUpTestSuite() { catalog::buildTables(); }
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        page_ = dir_.path().toStdString() + "/" + std::string("岚影目录.htm");
+        page_ = dir_.path() + QStringLiteral("/岚影目录.htm");
     }
 
     // Plays episode n of the series and audio on the site, and writes the page the way the mini
@@ -79,13 +87,13 @@ protected:
     }
 
     QTemporaryDir dir_;
-    std::string page_;
+    QString page_;
     core::NowPlaying playing;
 };
 
 TEST_F(PlayerPageTest, PageFileForEveryChoiceMatchesItsTemplate) {
     const auto &t = catalog::tables();
-    const std::string iqiyiId = t[TableId::MandarinIqiyiIds].value(1);
+    const std::string iqiyiId = gbkValue(t[TableId::MandarinIqiyiIds].value(1));
     ASSERT_EQ(iqiyiId.substr(32, 6), "&tvId=");
     struct Case {
         Series series;
@@ -93,28 +101,28 @@ TEST_F(PlayerPageTest, PageFileForEveryChoiceMatchesItsTemplate) {
         Site site;
         int episode;
         std::string expected;
-        std::vector<std::string> ids;
+        QStringList ids;
     } cases[] = {
-        {Series::Tv, Audio::Japanese, Site::Sohu, 12, sohuIdPage(t[TableId::JapaneseSohuIds].value(12)),
+        {Series::Tv, Audio::Japanese, Site::Sohu, 12, sohuIdPage(gbkValue(t[TableId::JapaneseSohuIds].value(12))),
          {t[TableId::JapaneseSohuIds].value(12)}},
         // The Japanese page is the Sohu page whatever site was left behind.
-        {Series::Tv, Audio::Japanese, Site::Letv, 3, sohuIdPage(t[TableId::JapaneseSohuIds].value(3)),
+        {Series::Tv, Audio::Japanese, Site::Letv, 3, sohuIdPage(gbkValue(t[TableId::JapaneseSohuIds].value(3))),
          {t[TableId::JapaneseSohuIds].value(3)}},
-        {Series::Tv, Audio::Mandarin, Site::Sohu, 1, sohuVidPage("413527"), {"413527", "1573908", iqiyiId}},
-        {Series::Tv, Audio::Mandarin, Site::Letv, 1, letvPage("1573908"), {"413527", "1573908", iqiyiId}},
-        {Series::Tv, Audio::Mandarin, Site::Iqiyi, 1, iqiyiPage(iqiyiId), {"413527", "1573908", iqiyiId}},
-        {Series::Movies, Audio::Mandarin, Site::Letv, 3, letvPage(t[TableId::MovieVideoIds].value(3)), {}},
-        {Series::Movies, Audio::Japanese, Site::Letv, 18, letvPage(t[TableId::MovieVideoIds].value(18)), {}},
+        {Series::Tv, Audio::Mandarin, Site::Sohu, 1, sohuVidPage("413527"), {"413527", "1573908", t[TableId::MandarinIqiyiIds].value(1)}},
+        {Series::Tv, Audio::Mandarin, Site::Letv, 1, letvPage("1573908"), {"413527", "1573908", t[TableId::MandarinIqiyiIds].value(1)}},
+        {Series::Tv, Audio::Mandarin, Site::Iqiyi, 1, iqiyiPage(iqiyiId), {"413527", "1573908", t[TableId::MandarinIqiyiIds].value(1)}},
+        {Series::Movies, Audio::Mandarin, Site::Letv, 3, letvPage(gbkValue(t[TableId::MovieVideoIds].value(3))), {}},
+        {Series::Movies, Audio::Japanese, Site::Letv, 18, letvPage(gbkValue(t[TableId::MovieVideoIds].value(18))), {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.series)) + " " + std::to_string(static_cast<int>(c.audio)) +
-                     " " + text::gbkToUtf8(core::siteName(c.site)) + " " + std::to_string(c.episode));
+                     " " + core::siteName(c.site).toStdString() + " " + std::to_string(c.episode));
         playing = {};
         const std::string page = pageFor(c.series, c.audio, c.site, c.episode);
         EXPECT_EQ(page, c.expected);
         EXPECT_EQ(playing.episodeIds, c.ids);
         EXPECT_NE(page.substr(page.size() - 2), "\r\n");
-        EXPECT_EQ(page.find(text::gbk("播放id")), std::string::npos);
+        EXPECT_EQ(page.find(gbkValue(QStringLiteral("播放id"))), std::string::npos);
     }
     // The iQiyi id carries its own tvId parameter into the query.
     const std::string iqiyi = pageFor(Series::Tv, Audio::Mandarin, Site::Iqiyi, 1);
@@ -130,9 +138,9 @@ TEST_F(PlayerPageTest, TrailerAndMarkedIdsAndLeftOverPages) {
     EXPECT_EQ(core::readFile(page_), sohuIdPage("78767656"));
 
     // A marked Japanese id stands unchanged, "*" included, in the Sohu page.
-    const std::string marked = catalog::tables()[TableId::JapaneseSohuIds].value(687);
+    const QString marked = catalog::tables()[TableId::JapaneseSohuIds].value(687);
     ASSERT_EQ(marked, "*x0020slaexf");
-    EXPECT_EQ(pageFor(Series::Tv, Audio::Japanese, Site::Sohu, 687), sohuIdPage(marked));
+    EXPECT_EQ(pageFor(Series::Tv, Audio::Japanese, Site::Sohu, 687), sohuIdPage(gbkValue(marked)));
 }
 
 TEST_F(PlayerPageTest, RowsOutsideTheTablesChangeNothing) {
@@ -141,21 +149,21 @@ TEST_F(PlayerPageTest, RowsOutsideTheTablesChangeNothing) {
             playing = {.episode = episode, .caption = {}, .site = Site::Letv, .playId = "kept", .episodeIds = {"a", "b", "c"}};
             core::collectEpisodeIds(playing, series, Audio::Mandarin);
             EXPECT_EQ(playing.playId, "kept");
-            EXPECT_EQ(playing.episodeIds, (std::vector<std::string>{"a", "b", "c"}));
+            EXPECT_EQ(playing.episodeIds, (QStringList{"a", "b", "c"}));
         }
     }
 }
 
 TEST_F(PlayerPageTest, SiteAndPlayIdWhenTheMiniPlayerFills) {
     const auto &t = catalog::tables();
-    const std::vector<std::string> mandarin{"413527", "1573908", t[TableId::MandarinIqiyiIds].value(1)};
+    const QStringList mandarin{"413527", "1573908", t[TableId::MandarinIqiyiIds].value(1)};
     struct Case {
         Series series;
         Audio audio;
         std::optional<Site> siteBefore;
-        std::vector<std::string> ids;
+        QStringList ids;
         Site site;
-        std::string playId;
+        QString playId;
         std::vector<Site> offered;
     } cases[] = {
         {Series::Tv, Audio::Japanese, std::nullopt, {"j1"}, Site::Sohu, "j1", {Site::Sohu}},
@@ -168,19 +176,19 @@ TEST_F(PlayerPageTest, SiteAndPlayIdWhenTheMiniPlayerFills) {
         {Series::Movies, Audio::Mandarin, Site::Sohu, {}, Site::Letv, t[TableId::MovieVideoIds].value(2), {Site::Letv}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(text::gbkToUtf8(core::siteName(c.site)) + " " + c.playId);
+        SCOPED_TRACE((core::siteName(c.site) + u' ' + c.playId).toStdString());
         playing = {.episode = 2, .caption = {}, .site = c.siteBefore, .playId = "before", .episodeIds = c.ids};
         core::choosePlaySite(playing, c.series, c.audio);
         EXPECT_EQ(playing.site, c.site);
         EXPECT_EQ(playing.playId, c.playId);
         EXPECT_EQ(core::sitesFor(c.series, c.audio), c.offered);
     }
-    EXPECT_EQ(text::gbkToUtf8(core::siteName(Site::Iqiyi)), "爱奇艺");
+    EXPECT_EQ(core::siteName(Site::Iqiyi), QStringLiteral("爱奇艺"));
 }
 
 TEST_F(PlayerPageTest, IdsOfUnknownFormAreEscapedInThePage) {
     struct Case {
-        std::string id;
+        QString id;
         bool documented;
     } cases[] = {
         {"12345678", true},
@@ -197,28 +205,30 @@ TEST_F(PlayerPageTest, IdsOfUnknownFormAreEscapedInThePage) {
         {"1&amp;", false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.id);
+        SCOPED_TRACE(c.id.toStdString());
         EXPECT_EQ(core::hasPlayIdForm(c.id), c.documented);
-        for (const std::string *pageTemplate : {&core::sohuIdPageTemplate(), &core::letvPageTemplate(),
-                                                &core::iqiyiPageTemplate()}) {
-            const std::string page = core::playerPageText(*pageTemplate, c.id);
-            EXPECT_EQ(page.find("<script"), std::string::npos);
-            EXPECT_EQ(page.find("' onload"), std::string::npos);
+        for (const QString *pageTemplate : {&core::sohuIdPageTemplate(), &core::letvPageTemplate(),
+                                            &core::iqiyiPageTemplate()}) {
+            const QString page = core::playerPageText(*pageTemplate, c.id);
+            EXPECT_FALSE(page.contains(QStringLiteral("<script")));
+            EXPECT_FALSE(page.contains(QStringLiteral("' onload")));
             // No quote of the id can end an attribute: the page has the template's quotes only.
-            for (char quote : {'"', '\'', '<'})
-                EXPECT_EQ(std::count(page.begin(), page.end(), quote),
-                          std::count(pageTemplate->begin(), pageTemplate->end(), quote));
+            for (QChar quote : {u'"', u'\'', u'<'})
+                EXPECT_EQ(page.count(quote), pageTemplate->count(quote));
         }
     }
-    EXPECT_EQ(core::playerPageText(text::gbk("[播放id]"), "1\"><b>'&"), "[1&quot;&gt;&lt;b&gt;&#39;&amp;]");
-    EXPECT_EQ(core::playerPageText(text::gbk("[播放id|播放ID]"), "7"), "[7|7]");
+    EXPECT_EQ(core::playerPageText(u"[播放id]", u"1\"><b>'&"), "[1&quot;&gt;&lt;b&gt;&#39;&amp;]");
+    EXPECT_EQ(core::playerPageText(u"[播放id|播放ID]", u"7"), "[7|7]");
+    // The page file is GBK: an id's characters go in as GBK bytes, and one GBK lacks as "?".
+    ASSERT_TRUE(core::writePlayerPage(page_, u"[播放id]", u"测试한"));
+    EXPECT_EQ(core::readFile(page_), std::string("[\xB2\xE2\xCA\xD4?]"));
 }
 
 TEST(PlayerPage, TencentAddressOfMarkedIds) {
-    EXPECT_EQ(core::tencentCoverAddress("x0020slaexf"), "http://v.qq.com/cover/5/53q0eh78q97e4d1/x0020slaexf.html");
-    EXPECT_EQ(core::tencentCoverAddress("a b/../?#\""), "http://v.qq.com/cover/5/53q0eh78q97e4d1/a%20b%2F..%2F%3F%23%22.html");
-    EXPECT_EQ(core::markedEpisodeAddress("12345678"), std::nullopt);
-    EXPECT_EQ(core::markedEpisodeAddress("a*b*x0020slaexf"), "http://v.qq.com/cover/5/53q0eh78q97e4d1/x0020slaexf.html");
+    EXPECT_EQ(core::tencentCoverAddress(u"x0020slaexf"), "http://v.qq.com/cover/5/53q0eh78q97e4d1/x0020slaexf.html");
+    EXPECT_EQ(core::tencentCoverAddress(u"a b/../?#\""), "http://v.qq.com/cover/5/53q0eh78q97e4d1/a%20b%2F..%2F%3F%23%22.html");
+    EXPECT_EQ(core::markedEpisodeAddress(u"12345678"), std::nullopt);
+    EXPECT_EQ(core::markedEpisodeAddress(u"a*b*x0020slaexf"), "http://v.qq.com/cover/5/53q0eh78q97e4d1/x0020slaexf.html");
 }
 
 } // namespace

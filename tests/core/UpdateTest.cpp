@@ -39,18 +39,18 @@ TEST(Update, SizesSpeedsAndRemainingTimes) {
 
 TEST(Update, ProgressLine) {
     // 1,250,000 of 2,500,000 bytes in 2.5 s: 500,000 bytes a second, 2 s to go.
-    const core::ProgressView half = core::progressView(1250000, 2500, 2500000, "2.38 MB");
-    EXPECT_EQ(half.line, "1.19 MB/2.38 MB" + std::string(12, ' ') + "488K/s" + std::string(22, ' ') + "00:00:02");
+    const core::ProgressView half = core::progressView(1250000, 2500, 2500000, u"2.38 MB");
+    EXPECT_EQ(half.line.toStdString(), "1.19 MB/2.38 MB" + std::string(12, ' ') + "488K/s" + std::string(22, ' ') + "00:00:02");
     EXPECT_EQ(half.barPosition, 50);
     EXPECT_EQ(half.percentText, "50%");
 
-    const core::ProgressView third = core::progressView(1000, 1000, 3000, "2.93 KB");
+    const core::ProgressView third = core::progressView(1000, 1000, 3000, u"2.93 KB");
     EXPECT_EQ(third.barPosition, 33);
     EXPECT_EQ(third.percentText, "33.3%");
-    EXPECT_EQ(core::progressView(2995, 1000, 3000, "x").barPosition, 100);
-    EXPECT_EQ(core::progressView(2995, 1000, 3000, "x").percentText, "99.8%");
+    EXPECT_EQ(core::progressView(2995, 1000, 3000, u"x").barPosition, 100);
+    EXPECT_EQ(core::progressView(2995, 1000, 3000, u"x").percentText, "99.8%");
     // No time and no speed yet: the remaining time is unknown, not a division by zero.
-    EXPECT_EQ(core::progressView(10, 0, 3000, "x").line,
+    EXPECT_EQ(core::progressView(10, 0, 3000, u"x").line.toStdString(),
               "10 B/x" + std::string(12, ' ') + "<1KB/s" + std::string(22, ' ') + "--:--:--");
 }
 
@@ -61,8 +61,8 @@ TEST(Update, ProbeThresholdDescriptionAndRetryPause) {
     EXPECT_FALSE(core::probedSizeAccepted("abc"));
     EXPECT_EQ(core::probedSize("2500000"), 2500000);
 
-    EXPECT_EQ(core::descriptionLines(gbk("一；二；三")), gbk("一\r\n二\r\n三"));
-    EXPECT_EQ(core::descriptionLines(gbk("只有一项")), gbk("只有一项"));
+    EXPECT_EQ(core::descriptionLines(u"一；二；三"), QStringLiteral("一\r\n二\r\n三"));
+    EXPECT_EQ(core::descriptionLines(u"只有一项"), QStringLiteral("只有一项"));
 
     std::vector<int> pauses;
     for (int failed = 1; failed <= 8; ++failed)
@@ -72,11 +72,11 @@ TEST(Update, ProbeThresholdDescriptionAndRetryPause) {
 }
 
 TEST(Scripts, WindowsBatchTexts) {
-    EXPECT_EQ(core::restartBatchText("LANYIN~1.EXE", 2),
+    EXPECT_EQ(core::restartBatchText(u"LANYIN~1.EXE", 2),
               "@echo off \r\n@ping 127.0.0.1 -n 2 >nul\r\nstart \"\" \"LANYIN~1.EXE\"\r\ndel Restart.bat");
     const std::string downloaded = gbk("岚影迷.exe.tmp");
     const std::string kept = gbk("岚影迷.exe.old");
-    EXPECT_EQ(core::updateBatchText("a.exe"), "@echo off\r\n"
+    EXPECT_EQ(core::updateBatchText(u"a.exe"), "@echo off\r\n"
                                               "Taskkill /f /im a.exe\r\n"
                                               "ping 127.0.0.1 -n 2 >nul\r\n"
                                               "copy /y a.exe " + kept + " >nul || goto old\r\n"
@@ -103,23 +103,24 @@ TEST(Scripts, WindowsBatchTexts) {
                                               "Del %0\r\nExit");
     // A name the interpreter would split or read commands in is quoted everywhere; "start" then
     // gets an empty window title so the name is not taken for one.
-    const std::string quoted = core::updateBatchText("my app&x.exe");
-    EXPECT_EQ(quoted, text::replaceMany(core::updateBatchText("a.exe"), {{"start a.exe", "start \"\" \"my app&x.exe\""},
+    const std::string quoted = core::updateBatchText(u"my app&x.exe");
+    EXPECT_EQ(quoted, text::replaceMany(core::updateBatchText(u"a.exe"), {{"start a.exe", "start \"\" \"my app&x.exe\""},
                                                                          {"a.exe", "\"my app&x.exe\""}},
                                         -1, 0, true));
     // Names no quoting can make safe give no script.
-    for (const char *name : {"a\".exe", "%PATH%.exe", "a\r\nb.exe", ""}) {
-        EXPECT_EQ(core::updateBatchText(name), "") << name;
-        EXPECT_EQ(core::restartBatchText(name, 2), "") << name;
+    // A name GBK cannot spell would name another file ("?" in its place).
+    for (const char *name : {"a\".exe", "%PATH%.exe", "a\r\nb.exe", "", "한.exe"}) {
+        EXPECT_EQ(core::updateBatchText(QString::fromUtf8(name)), "") << name;
+        EXPECT_EQ(core::restartBatchText(QString::fromUtf8(name), 2), "") << name;
     }
 }
 
 TEST(Scripts, ShellTexts) {
-    EXPECT_EQ(core::restartShellText("岚影迷", 2), "#!/bin/sh\nsleep 1\n./岚影迷 </dev/null >/dev/null 2>&1 &\nrm -f ./Restart.sh\n");
-    EXPECT_EQ(core::restartShellText("a", 5).substr(0, 18), "#!/bin/sh\nsleep 4\n");
+    EXPECT_EQ(core::restartShellText(u"岚影迷", 2), "#!/bin/sh\nsleep 1\n./岚影迷 </dev/null >/dev/null 2>&1 &\nrm -f ./Restart.sh\n");
+    EXPECT_EQ(core::restartShellText(u"a", 5).substr(0, 18), "#!/bin/sh\nsleep 4\n");
     // The update names the program only as one quoted word, and never removes it: each
     // replacement is a rename over it.
-    const std::string update = core::updateShellText("it's a b", 4242);
+    const std::string update = core::updateShellText(u"it's a b", 4242);
     const std::string start = "#!/bin/sh\n"
                               "kill -9 4242 2>/dev/null\n"
                               "i=0\n"
@@ -131,9 +132,9 @@ TEST(Scripts, ShellTexts) {
     EXPECT_EQ(update.find("rm -f './it"), std::string::npos);
     const std::string end = "fi\nrm -f ./update.sh\nexit 0\n";
     EXPECT_EQ(update.substr(update.size() - end.size()), end);
-    EXPECT_EQ(core::updateShellText("a\nb", 1), "");
-    EXPECT_EQ(core::updateShellText("a", 0), "");
-    EXPECT_NE(core::restartShellText("$(reboot)", 2).find("\n'./$(reboot)' </dev/null"), std::string::npos);
+    EXPECT_EQ(core::updateShellText(u"a\nb", 1), "");
+    EXPECT_EQ(core::updateShellText(u"a", 0), "");
+    EXPECT_NE(core::restartShellText(u"$(reboot)", 2).find("\n'./$(reboot)' </dev/null"), std::string::npos);
 }
 
 } // namespace
@@ -244,12 +245,12 @@ TEST(UpdateManifest, TheReleaseToolSignsWhatTheProgramAccepts) {
     // A maker's key of its own and a release file, signed as the README tells a release to.
     QTemporaryDir dir;
     const QString key = dir.filePath(QStringLiteral("key.pem"));
-    const std::string file = dir.filePath(QStringLiteral("lanyingmi-1.3.exe")).toStdString();
+    const QString file = dir.filePath(QStringLiteral("lanyingmi-1.3.exe"));
     run(QStringLiteral("openssl"), {"genpkey", "-algorithm", "ed25519", "-out", key});
     const std::string bytes = "MZ" + std::string(5000, '\x90');
     ASSERT_TRUE(core::writeFile(file, bytes));
     const QString tool = QStringLiteral(LYM_SIGN_UPDATE_TOOL);
-    const std::string manifest = run(tool, {key, "1.3", QString::fromStdString(file)});
+    const std::string manifest = run(tool, {key, "1.3", file});
     const std::string publicKey = run(tool, {"--public-key", key});
     ASSERT_EQ(publicKey.size(), 65u) << publicKey;
     const TrustedKey trusted(publicKey.substr(0, 64));
@@ -278,7 +279,7 @@ TEST(UpdateManifest, TheReleaseToolSignsWhatTheProgramAccepts) {
     EXPECT_EQ(core::checkUpdateFile(file, manifest, "1.3", "1.2"), core::UpdateCheck::WrongFile);
     ASSERT_TRUE(core::writeFile(file, "MZ" + std::string(4999, '\x90') + "\x91"));
     EXPECT_EQ(core::checkUpdateFile(file, manifest, "1.3", "1.2"), core::UpdateCheck::WrongFile);
-    EXPECT_EQ(core::checkUpdateFile(file + ".missing", manifest, "1.3", "1.2"), core::UpdateCheck::WrongFile);
+    EXPECT_EQ(core::checkUpdateFile(file + QStringLiteral(".missing"), manifest, "1.3", "1.2"), core::UpdateCheck::WrongFile);
 }
 
 } // namespace

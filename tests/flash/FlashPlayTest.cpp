@@ -199,9 +199,9 @@ TEST_F(FlashTest, TrailerPagePlaysInABrowserOfTheModule) {
     browser->setGeometry(-2, -2, 1124, 623);
     trailer->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(trailer.get()));
-    const std::string page = documents.file("trailer.htm");
-    ASSERT_TRUE(core::writeFile(page, core::playerPageText(core::letvPageTemplate(), core::kTrailerPlayId)));
-    playback::browserLoad(browser, QUrl::fromLocalFile(QString::fromStdString(page)));
+    const QString page = documents.file("trailer.htm");
+    ASSERT_TRUE(core::writePlayerPageFile(page, core::letvPageTemplate(), core::kTrailerPlayId));
+    playback::browserLoad(browser, QUrl::fromLocalFile(page));
 
     EXPECT_TRUE(playsVideo(browser));
     const auto requests = sim().requestsTo(net::kPlayerHost);

@@ -29,7 +29,7 @@ TEST_F(FlashTest, PageScriptsCannotReadTheConfigurationFile) {
     ASSERT_TRUE(playsVideo(browser));
 
     // The configuration file in the documents folder, beside the page file.
-    const QString config = QString::fromStdString(documents.file("岚影迷_配置.ini"));
+    const QString config = documents.file("岚影迷_配置.ini");
     {
         QFile file(config);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

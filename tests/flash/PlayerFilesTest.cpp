@@ -34,7 +34,7 @@ PlayerAnswer fetch(std::string_view host, const std::string &target) {
 }
 
 std::string row(catalog::TableId table, int n) {
-    return text::numberedListValues(catalog::compiledList(table)).at(n - 1);
+    return text::numberedListValues(catalog::compiledText(table)).at(n - 1).toStdString();
 }
 
 TEST(PlayerFiles, KnownIdsPlayMoviesOthersAreNotFound) {

@@ -28,6 +28,11 @@
 #include <vector>
 
 namespace {
+// A catalogue value as the GBK text the program state holds.
+std::string gbkValue(const QString &value) { return text::toGbk(value).toStdString(); }
+} // namespace
+
+namespace {
 
 using catalog::TableId;
 
@@ -43,8 +48,8 @@ class MiniPlayerTest : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        ui::setMessageBoxHook([this](const std::string &text, int style, const std::string &caption) {
-            messages.push_back(u8(text) + "|" + std::to_string(style) + "|" + u8(caption));
+        ui::setMessageBoxHook([this](const QString &text, int style, const QString &caption) {
+            messages.push_back(text.toStdString() + "|" + std::to_string(style) + "|" + caption.toStdString());
             return int(ui::AnswerOk);
         });
         playback::setBrowserOpener([this](const std::string &address) { messages.push_back("open:" + address); });
@@ -95,7 +100,8 @@ protected:
     bool waitForLoads(int total) {
         return testsupport::waitUntil([&] { return loadsFinished >= total; }, 60000) && loadsStarted == total;
     }
-    std::string page() const { return core::readFile(state->playerPagePath).value_or(""); }
+    // The page file's text (its bytes are the player page tests' concern).
+    QString page() const { return text::fromGbk(core::readFile(state->playerPagePath).value_or("")); }
 
     std::vector<std::string> messages;
     QPointer<playback::MiniPlayerWindow> watched_;
@@ -113,7 +119,7 @@ TEST_F(MiniPlayerTest, PlayOpensTheMiniPlayerOnTheChosenEpisode) {
     chooseEpisode(12);
     playback::MiniPlayerWindow *player = play();
     ASSERT_NE(player, nullptr);
-    const std::string name = u8(catalog::tables()[TableId::JapaneseTitles].value(12));
+    const std::string name = u8(gbkValue(catalog::tables()[TableId::JapaneseTitles].value(12)));
     EXPECT_EQ(title(player), "正在播放：  第12集  " + name);
     EXPECT_EQ(state->playing.episode, 12);
     EXPECT_EQ(player->episodeChoice->count(), catalog::tables()[TableId::JapaneseTitles].rowCount());
@@ -128,7 +134,7 @@ TEST_F(MiniPlayerTest, PlayOpensTheMiniPlayerOnTheChosenEpisode) {
     // The real browser loads the page file.
     ASSERT_TRUE(waitForLoads(1));
     EXPECT_TRUE(lastLoadOk);
-    EXPECT_EQ(playback::browserShownFile(player->browser), QString::fromStdString(state->playerPagePath));
+    EXPECT_EQ(playback::browserShownFile(player->browser), state->playerPagePath);
 
     // Activating the window again refills nothing.
     player->fillIfNeeded();
@@ -166,7 +172,7 @@ TEST_F(MiniPlayerTest, TheWarmUpMakesTheMiniPlayerAheadAndThePlayShowsIt) {
     EXPECT_TRUE(made->isVisible());
     ASSERT_TRUE(waitForLoads(1));
     EXPECT_TRUE(lastLoadOk);
-    EXPECT_EQ(playback::browserShownFile(made->browser), QString::fromStdString(state->playerPagePath));
+    EXPECT_EQ(playback::browserShownFile(made->browser), state->playerPagePath);
 
     // Closed by the user, the next play makes a new one.
     made->close();
@@ -191,7 +197,7 @@ TEST_F(MiniPlayerTest, PlayAfterARealClickOnARow) {
     ASSERT_TRUE(testsupport::waitForWorkers());
     playback::MiniPlayerWindow *player = play();
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(title(player), "正在播放：  第12集  " + u8(catalog::tables()[TableId::JapaneseTitles].value(12)));
+    EXPECT_EQ(title(player), "正在播放：  第12集  " + u8(gbkValue(catalog::tables()[TableId::JapaneseTitles].value(12))));
     EXPECT_EQ(state->playing.playId, catalog::tables()[TableId::JapaneseSohuIds].value(12));
     ASSERT_TRUE(waitForLoads(1));
 }
@@ -208,7 +214,7 @@ TEST_F(MiniPlayerTest, EnterPlaysTheRowChosenFromTheKeyboard) {
     playback::MiniPlayerWindow *player = playback::miniPlayer();
     ASSERT_NE(player, nullptr);
     watchLoads(player);
-    EXPECT_EQ(title(player), "正在播放：  第2集  " + u8(catalog::tables()[TableId::JapaneseTitles].value(2)));
+    EXPECT_EQ(title(player), "正在播放：  第2集  " + u8(gbkValue(catalog::tables()[TableId::JapaneseTitles].value(2))));
     EXPECT_EQ(state->playing.playId, catalog::tables()[TableId::JapaneseSohuIds].value(2));
     ASSERT_TRUE(waitForLoads(1));
 }
@@ -304,7 +310,7 @@ TEST_F(MiniPlayerTest, SiteListsAndSiteSwitching) {
     // Movies: only LeTV, the movie's id whatever the audio.
     state->series = core::Series::Movies;
     state->playing.episode = 3;
-    state->playing.caption = text::gbk("正在播放：  第3集  ") + t[TableId::MovieTitles].value(3);
+    state->playing.caption = QStringLiteral("正在播放：  第3集  ") + t[TableId::MovieTitles].value(3);
     playback::openMiniPlayer(*state);
     ASSERT_EQ(player->siteChoice->count(), 1);
     EXPECT_EQ(player->siteChoice->itemText(0).toStdString(), "乐视");
@@ -319,7 +325,7 @@ TEST_F(MiniPlayerTest, MarkedEpisodeOpensTheCoverPageAfterTheMessage) {
     chooseEpisode(687);
     playback::MiniPlayerWindow *player = play();
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(page(), core::playerPageText(core::sohuIdPageTemplate(), "*x0020slaexf"));
+    EXPECT_EQ(page(), core::playerPageText(core::sohuIdPageTemplate(), u"*x0020slaexf"));
     EXPECT_EQ(messages, (std::vector<std::string>{"即将跳转到新窗口进行播放...|64|提示：",
                                                   "open:http://v.qq.com/cover/5/53q0eh78q97e4d1/x0020slaexf.html"}));
     ASSERT_TRUE(waitForLoads(1));
@@ -352,7 +358,7 @@ TEST_F(MiniPlayerTest, TooFewIdsForTheSiteKeepTheLastId) {
     playback::MiniPlayerWindow *player = play();
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(state->playing.playId, "1573908");
-    EXPECT_EQ(page(), core::playerPageText(core::letvPageTemplate(), "1573908"));
+    EXPECT_EQ(page(), core::playerPageText(core::letvPageTemplate(), u"1573908"));
     ASSERT_TRUE(waitForLoads(1));
     // Switching to iQiyi writes no page rather than one with a missing id.
     player->siteChoice->setCurrentIndex(2);
@@ -479,7 +485,7 @@ TEST_F(MiniPlayerTest, PosterHoverThenPlayPlaysThatMovie) {
     ASSERT_NE(player, nullptr);
     watchLoads(player);
     EXPECT_EQ(state->playing.episode, 5);
-    EXPECT_EQ(title(player), "正在播放：  第5集  " + u8(t[TableId::MovieTitles].value(5)));
+    EXPECT_EQ(title(player), "正在播放：  第5集  " + u8(gbkValue(t[TableId::MovieTitles].value(5))));
     EXPECT_EQ(page(), core::playerPageText(core::letvPageTemplate(), t[TableId::MovieVideoIds].value(5)));
     EXPECT_TRUE(messages.empty());
 
@@ -489,14 +495,14 @@ TEST_F(MiniPlayerTest, PosterHoverThenPlayPlaysThatMovie) {
     emit window->hoverPlayButton->clicked();
     EXPECT_EQ(messages, (std::vector<std::string>{
                             "即将跳转到新窗口进行播放...|64|提示：",
-                            "open:http://v.youku.com/v_show/id_" + t[TableId::MovieYoukuIds].value(5) + ".html"}));
+                            "open:http://v.youku.com/v_show/id_" + gbkValue(t[TableId::MovieYoukuIds].value(5)) + ".html"}));
 }
 
 TEST_F(MiniPlayerTest, TrailerCommandReturnsOnlyAfterItsWindowCloses) {
     QAction *command = window->findChild<QAction *>(QStringLiteral("M19剧场版预告"));
     ASSERT_NE(command, nullptr);
     bool sawWindow = false;
-    std::string pageWhileOpen;
+    QString pageWhileOpen;
     QTimer::singleShot(500, [&] {
         auto *trailer = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         sawWindow = trailer && trailer->objectName() == QStringLiteral("TrailerWindow") && trailer->isModal();
@@ -506,7 +512,7 @@ TEST_F(MiniPlayerTest, TrailerCommandReturnsOnlyAfterItsWindowCloses) {
     });
     command->trigger();
     EXPECT_TRUE(sawWindow);
-    EXPECT_EQ(pageWhileOpen, core::playerPageText(core::sohuIdPageTemplate(), "78767656"));
+    EXPECT_EQ(pageWhileOpen, core::playerPageText(core::sohuIdPageTemplate(), u"78767656"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

@@ -10,6 +10,11 @@
 #include "ui/Controls.h"
 #include "ui/EpisodeDetails.h"
 
+namespace {
+// A catalogue value as the GBK text the program state holds.
+std::string gbkValue(const QString &value) { return text::toGbk(value).toStdString(); }
+} // namespace
+
 namespace previewtest {
 namespace {
 
@@ -26,14 +31,14 @@ TEST_P(EpisodeClickTest, JapaneseClickShowsNoPreviewAndFetchesNothing) {
     const catalog::Catalog &t = catalog::tables();
     EXPECT_TRUE(window->detailBanner->isHidden());
     EXPECT_EQ(ui::caption(window->episodeHeading), text::gbk("名侦探岚影  第5集"));
-    EXPECT_EQ(ui::caption(window->episodeTitle), t[TableId::JapaneseTitles].value(5));
+    EXPECT_EQ(ui::caption(window->episodeTitle), gbkValue(t[TableId::JapaneseTitles].value(5)));
     EXPECT_EQ(ui::caption(window->previewState), text::gbk("暂无预览"));
     EXPECT_EQ(ui::caption(window->previewTime), "00:00:00");
     EXPECT_EQ(thumbnailShown(), noPreview());
     EXPECT_EQ(window->previewBar->value(), 1);
     EXPECT_EQ(window->previewBar->maximum(), 1000);
     EXPECT_FALSE(window->previewBar->isEnabled());
-    EXPECT_EQ(state->chosen.playIds, std::vector<std::string>{t[TableId::JapaneseSohuIds].value(5)});
+    EXPECT_EQ(state->chosen.playIds, QStringList{t[TableId::JapaneseSohuIds].value(5)});
     EXPECT_EQ(state->chosen.number, 5);
     EXPECT_EQ(state->chosen.title, t[TableId::JapaneseTitles].value(5));
 
@@ -54,11 +59,11 @@ TEST_P(EpisodeClickTest, MandarinClickFetchesTheThumbnailOnceAndShowsIt) {
     clickRow(window->tvList, 11);
     ASSERT_TRUE(waitForPreview());
 
-    EXPECT_EQ(state->chosen.playIds,
-              (std::vector<std::string>{mandarin(TableId::MandarinSohuIds, 12), mandarin(TableId::MandarinLetvIds, 12),
-                                        mandarin(TableId::MandarinIqiyiIds, 12)}));
-    EXPECT_EQ(state->chosen.thumbUrl, mandarin(TableId::MandarinThumbUrls, 12));
-    EXPECT_EQ(state->chosen.pptvId, mandarin(TableId::MandarinPptvIds, 12));
+    const catalog::Catalog &t = catalog::tables();
+    EXPECT_EQ(state->chosen.playIds, (QStringList{t[TableId::MandarinSohuIds].value(12), t[TableId::MandarinLetvIds].value(12),
+                                                  t[TableId::MandarinIqiyiIds].value(12)}));
+    EXPECT_EQ(state->chosen.thumbUrl.toStdString(), mandarin(TableId::MandarinThumbUrls, 12));
+    EXPECT_EQ(state->chosen.pptvId.toStdString(), mandarin(TableId::MandarinPptvIds, 12));
 
     ASSERT_EQ(thumbnailRequestCount(), 1);
     const std::string address = mandarin(TableId::MandarinThumbUrls, 12);
@@ -117,7 +122,7 @@ TEST_P(EpisodeClickTest, BurstOfTenClicksFetchesTheLastRowOnce) {
     EXPECT_EQ(std::adjacent_find(sheets.begin(), sheets.end()), sheets.end()) << "a sheet was fetched twice";
 
     EXPECT_EQ(thumbnailShown(), net::httpRequest(thumbnail.toString().toStdString()).body);
-    EXPECT_EQ(state->chosen.pptvId, mandarin(TableId::MandarinPptvIds, 10));
+    EXPECT_EQ(state->chosen.pptvId.toStdString(), mandarin(TableId::MandarinPptvIds, 10));
     EXPECT_TRUE(window->slidePreview()->ready());
 }
 
@@ -146,8 +151,8 @@ TEST_P(EpisodeClickTest, NameWrapsFromThirtyOneBytes) {
     // Rows with names of 30 and 31 GBK bytes, clicked like any other row.
     auto *list = window->tvList;
     const std::string thirty(30, 'a'), thirtyOne(31, 'b');
-    const int first = list->episodes()->insertRow({"901", thirty, "s", {}, {}, {}, {}});
-    const int second = list->episodes()->insertRow({"902", thirtyOne, "s", {}, {}, {}, {}});
+    const int first = list->episodes()->insertRow({"901", QString::fromStdString(thirty), "s", {}, {}, {}, {}});
+    const int second = list->episodes()->insertRow({"902", QString::fromStdString(thirtyOne), "s", {}, {}, {}, {}});
     clickRow(list, first);
     EXPECT_FALSE(window->episodeTitle->wordWrap());
     EXPECT_EQ(ui::caption(window->episodeHeading), text::gbk("名侦探岚影  第901集"));
@@ -159,7 +164,7 @@ TEST_P(EpisodeClickTest, NameWrapsFromThirtyOneBytes) {
 TEST_P(EpisodeClickTest, TitlesThatLookLikeMarkupShowAsText) {
     auto *list = window->tvList;
     const std::string markup = "<img src=\"file:///etc/hostname\"><b>x</b>&amp;";
-    const int row = list->episodes()->insertRow({"903", markup, "s", {}, {}, {}, {}});
+    const int row = list->episodes()->insertRow({"903", QString::fromStdString(markup), "s", {}, {}, {}, {}});
     clickRow(list, row);
     EXPECT_EQ(window->episodeTitle->textFormat(), Qt::PlainText);
     EXPECT_EQ(window->episodeTitle->text().toStdString(), markup);

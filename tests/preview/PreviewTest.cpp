@@ -2,6 +2,7 @@
 
 #include "SharedSimulatorEnvironment.h"
 #include "catalog/Catalog.h"
+#include "text/Gbk.h"
 #include "net/Services.h"
 
 #include <QCursor>
@@ -59,7 +60,9 @@ std::vector<std::string> PreviewTest::sheetPaths() const {
     return paths;
 }
 
-std::string PreviewTest::mandarin(catalog::TableId table, int n) { return catalog::tables()[table].value(n); }
+std::string PreviewTest::mandarin(catalog::TableId table, int n) {
+    return text::toGbk(catalog::tables()[table].value(n)).toStdString(); // as the network gets it
+}
 
 void PreviewTest::moveMouseTo(int clientX, int clientY) {
     QWidget *client = window->centralWidget();

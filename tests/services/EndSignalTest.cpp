@@ -34,7 +34,7 @@ struct ProgramRun {
     QTemporaryDir home, folder, logs;
     QProcess process;
 
-    std::string file(const char *name) const { return folder.filePath(QString::fromUtf8(name)).toStdString(); }
+    QString file(const char *name) const { return folder.filePath(QString::fromUtf8(name)); }
     bool shown(const char *line) const {
         QFile log(logs.filePath("windows"));
         return log.open(QIODevice::ReadOnly) && log.readAll().split('\n').contains(QByteArray(line));

@@ -56,8 +56,8 @@ protected:
     int boardRequests() const {
         return static_cast<int>(requestsTo(net::kBoardHomeHost).size() + requestsTo(net::kBoardContentHost).size());
     }
-    static std::string runDirectoryFile(std::string_view name) {
-        return core::runDirectory() + "/" + std::string(name);
+    static QString runDirectoryFile(std::string_view name) {
+        return core::runDirectory() + u'/' + QString::fromUtf8(name);
     }
     std::string newlyAiredFile() const {
         return core::readFile(documents.file("岚影迷_最新集数.txt")).value_or("<none>");
@@ -86,7 +86,7 @@ TEST_F(NoticeTest, VersionTestAsksOnlyForANewerVersion) {
         runNotice();
         EXPECT_EQ(requestsTo(net::kNoteHost).size(), 1u);
         EXPECT_EQ(boardRequests() > 0, c.asks);
-        EXPECT_EQ(state.notice.remoteVersion, c.fields ? c.version : "");
+        EXPECT_EQ(state.notice.remoteVersion.toStdString(), c.fields ? c.version : "");
         if (c.asks) {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0].text, "获取到新版本，是否更新？");
@@ -163,11 +163,11 @@ TEST_F(NoticeTest, AnnouncementIsShownWithItsMarkupUndone) {
     EXPECT_EQ(boxes[1].text, "a & b\r\n<b>c</b>");
     EXPECT_EQ(boxes[1].caption, "公告");
     EXPECT_EQ(boxes[1].style, 64);
-    EXPECT_EQ(state.notice.updateDescription, gbk(servicesim::Scenario{}.updateDescription));
+    EXPECT_EQ(state.notice.updateDescription.toStdString(), servicesim::Scenario{}.updateDescription);
 }
 
 TEST_F(NoticeTest, NewlyAiredEpisodesAreStoredAndTheProgramRestarts) {
-    catalog::mergeNewlyAired("774|a|s774\r\n775|b|s775\r\n");
+    catalog::mergeNewlyAired(u"774|a|s774\r\n775|b|s775\r\n");
     ASSERT_EQ(catalog::tables()[catalog::TableId::JapaneseTitles].rowCount(), 775);
     scenario([](servicesim::Scenario &s) {
         s.version = "1.3"; // the restart comes first: the version test does not run in this process
@@ -194,9 +194,9 @@ TEST_F(NoticeTest, NewlyAiredEpisodesAreStoredAndTheProgramRestarts) {
 TEST_F(NoticeTest, NothingIsWrittenWhenTheFileOrTheCatalogueHasTheEpisodes) {
     scenario([](servicesim::Scenario &s) { s.newlyAired = {{790, "t", "s"}}; });
     // The catalogue holds them already.
-    catalog::mergeNewlyAired("774|a|s\r\n775|a|s\r\n776|a|s\r\n");
+    catalog::mergeNewlyAired(u"774|a|s\r\n775|a|s\r\n776|a|s\r\n");
     for (int row = 777; row <= 790; ++row)
-        catalog::mergeNewlyAired(std::to_string(row) + "|a|s\r\n");
+        catalog::mergeNewlyAired(QString::number(row) + QStringLiteral("|a|s\r\n"));
     runNotice();
     EXPECT_EQ(newlyAiredFile(), "<none>");
     // The page lists only its newest episode, which the file holds already: the catalogue has

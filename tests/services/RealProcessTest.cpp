@@ -72,7 +72,7 @@ protected:
             found += line.rfind(prefix, 0) == 0;
         return found >= count;
     }
-    std::string runFile(const char *name) const { return runDir.filePath(QString::fromUtf8(name)).toStdString(); }
+    QString runFile(const char *name) const { return runDir.filePath(QString::fromUtf8(name)); }
 
     // Run as the superuser, a test may start the program as nobody, who must reach these folders:
     // they are made in /tmp, open to every user, rather than in the test run's temporary folder,
@@ -91,7 +91,7 @@ TEST_F(RealProcessTest, RestartBringsTheMergedEpisodes) {
     servicesim::Scenario scenario;
     scenario.newlyAired = {{774, "新的一集", "s774"}, {775, "又一集", "s775"}};
     sim().setScenario(scenario);
-    start(QStringLiteral("standin"), QStringLiteral("restart"), {{"LYM_STANDIN_DOCUMENTS", documents.path().c_str()}});
+    start(QStringLiteral("standin"), QStringLiteral("restart"), {{"LYM_STANDIN_DOCUMENTS", documents.path()}});
 
     ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
@@ -129,7 +129,7 @@ TEST_F(RealProcessTest, UpdateReplacesTheProgramKeepingItsRunBitAndStartsIt) {
     EXPECT_EQ(logLines().back(), "replaced 岚影 stand'in");
     EXPECT_FALSE(logHas("end"));
 
-    EXPECT_EQ(core::readFile(program.toStdString()).value_or(""), newProgram);
+    EXPECT_EQ(core::readFile(program).value_or(""), newProgram);
     struct stat info {};
     ASSERT_EQ(::stat(program.toLocal8Bit().constData(), &info), 0);
     EXPECT_TRUE(info.st_mode & S_IXUSR);
@@ -154,7 +154,7 @@ TEST_F(RealProcessTest, NewProgramThatEndsAtOnceLeavesTheOldOneInPlaceAndRunning
     const std::shared_ptr<void> end(nullptr, [pid](void *) { ::kill(pid, SIGKILL); });
     EXPECT_TRUE(logHas("start", 2));
     EXPECT_EQ(::kill(pid, 0), 0);
-    EXPECT_EQ(core::readFile(program.toStdString()), core::readFile(LYM_STANDIN_PATH));
+    EXPECT_EQ(core::readFile(program), core::readFile(QStringLiteral(LYM_STANDIN_PATH)));
     struct stat info {};
     ASSERT_EQ(::stat(program.toLocal8Bit().constData(), &info), 0);
     EXPECT_TRUE(info.st_mode & S_IXUSR);

@@ -26,8 +26,8 @@ void ServicesTest::SetUp() {
     catalog::buildTables();
     core::testing::setUpdatePublicKey(servicesim::updatePublicKeyHex());
     answer = [](const Box &box) { return box.style == ui::QuestionYesNo ? ui::AnswerYes : ui::AnswerOk; };
-    ui::setMessageBoxHook([this](const std::string &text, int style, const std::string &caption) {
-        boxes.push_back({text::gbkToUtf8(text), style, text::gbkToUtf8(caption)});
+    ui::setMessageBoxHook([this](const QString &text, int style, const QString &caption) {
+        boxes.push_back({text.toStdString(), style, caption.toStdString()});
         return answer(boxes.back());
     });
     services::ProcessHooks hooks;
@@ -39,7 +39,7 @@ void ServicesTest::SetUp() {
         std::lock_guard lock(mutex_);
         processEnds_.push_back(afterScript);
     };
-    hooks.runScript = [this](const std::string &directory, const std::string &script) {
+    hooks.runScript = [this](const QString &directory, const std::string &script) {
         std::lock_guard lock(mutex_);
         scriptRuns_.push_back({directory, script});
         return true;

@@ -27,7 +27,7 @@ struct Box {
 };
 
 struct ScriptRun {
-    std::string directory;
+    QString directory;
     std::string script;
 };
 

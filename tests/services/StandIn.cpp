@@ -69,8 +69,8 @@ int main(int argc, char **argv) {
         return application.exec();
     }
     net::setRoutes({{"", 0, "127.0.0.1", qEnvironmentVariableIntValue("LYM_STANDIN_PORT")}});
-    ui::setMessageBoxHook([](const std::string &text, int style, const std::string &) {
-        log("box " + text::gbkToUtf8(text));
+    ui::setMessageBoxHook([](const QString &text, int style, const QString &) {
+        log("box " + text.toStdString());
         return style == ui::QuestionYesNo ? ui::AnswerYes : ui::AnswerOk;
     });
     services::ProcessHooks hooks;
@@ -80,9 +80,9 @@ int main(int argc, char **argv) {
     core::ProgramState state;
     state.localVersion = "1.2";
     if (environment("LYM_STANDIN_MODE") == "restart") {
-        core::setDocumentsFolderForTesting(environment("LYM_STANDIN_DOCUMENTS"));
+        core::setDocumentsFolderForTesting(qEnvironmentVariable("LYM_STANDIN_DOCUMENTS"));
         catalog::buildTables();
-        core::mergeNewlyAiredFile(core::documentsFolder() + std::string(core::kNewlyAiredFileName));
+        core::mergeNewlyAiredFile(core::documentsFolder() + core::kNewlyAiredFileName);
         log("rows " + std::to_string(catalog::tables()[catalog::TableId::JapaneseTitles].rowCount()));
         QWidget mainWindow;
         services::startNotice(state, &mainWindow);

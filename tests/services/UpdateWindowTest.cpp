@@ -41,15 +41,15 @@ protected:
         ServicesTest::SetUp();
         state.localVersion = "1.2";
         state.notice.remoteVersion = "1.3";
-        state.notice.updateDescription = gbk("新增最新剧集；修复若干问题；提升稳定性");
+        state.notice.updateDescription = QStringLiteral("新增最新剧集；修复若干问题；提升稳定性");
         state.notice.updateFileAddress = kAddress;
-        open(runDir.path().toStdString());
+        open(runDir.path());
     }
     void TearDown() override {
         window.reset();
         ServicesTest::TearDown();
     }
-    void open(const std::string &directory) {
+    void open(const QString &directory) {
         window.reset();
         window = std::make_unique<services::UpdateWindow>(state, directory);
         window->show();
@@ -70,7 +70,7 @@ protected:
     }
     std::string status() const { return window->status->text().toStdString(); }
     bool finished() const { return !processEnds().empty(); }
-    std::string downloaded() const { return runDir.filePath(QStringLiteral("岚影迷.exe.tmp")).toStdString(); }
+    QString downloaded() const { return runDir.filePath(QStringLiteral("岚影迷.exe.tmp")); }
     std::vector<servicesim::RecordedRequest> downloads() const {
         std::vector<servicesim::RecordedRequest> found;
         for (auto &request : requestsTo(net::kUpdateFileHost))
@@ -119,10 +119,10 @@ TEST_F(UpdateWindowTest, UpdatesThroughTheScriptWhenTheFileIsSigned) {
     EXPECT_EQ(sent[0].header("User-Agent"), "Mozilla/5.0 (Windows NT 6.1; WOW64; rv:23.0) Gecko/20100101 Firefox/23.0");
     // The script beside the program, run there; the script ends the process.
     ASSERT_EQ(scriptRuns().size(), 1u);
-    EXPECT_EQ(scriptRuns()[0].directory, runDir.path().toStdString());
+    EXPECT_EQ(scriptRuns()[0].directory, runDir.path());
     EXPECT_EQ(scriptRuns()[0].script, "update.sh");
-    const std::string program = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
-    EXPECT_EQ(core::readFile(runDir.filePath("update.sh").toStdString()).value_or(""),
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    EXPECT_EQ(core::readFile(runDir.filePath("update.sh")).value_or(""),
               core::updateShellText(program, ::getpid()));
     EXPECT_EQ(processEnds(), std::vector<bool>{true});
 }
@@ -279,7 +279,7 @@ TEST_F(UpdateWindowTest, WaysOutEndTheProgram) {
 TEST_F(UpdateWindowTest, ManualDownloadHandsOnlyWebAddressesToTheBrowser) {
     for (const char *address : {"file:///etc/passwd", "http://dl.lanyingmi.net/a\r\nb.exe"}) {
         state.notice.updateFileAddress = address;
-        open(runDir.path().toStdString());
+        open(runDir.path());
         emit window->manualDownload->pressed();
         EXPECT_EQ(programEnds(), 1);
         // Nor is such an address ever probed or downloaded.
@@ -291,7 +291,7 @@ TEST_F(UpdateWindowTest, ManualDownloadHandsOnlyWebAddressesToTheBrowser) {
 }
 
 TEST_F(UpdateWindowTest, ReadOnlyRunDirectoryOffersTheManualDownload) {
-    open("/proc");
+    open(QStringLiteral("/proc"));
     answer = [](const Box &) { return 1; }; // Cancel
     clickUpdate();
     ASSERT_EQ(boxes.size(), 1u);

@@ -32,7 +32,7 @@ protected:
         list->scrollTo(index);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(index).center());
     }
-    static std::string mandarin(catalog::TableId table, int n) { return catalog::tables()[table].value(n); }
+    static QString mandarin(catalog::TableId table, int n) { return catalog::tables()[table].value(n); }
 
     core::ProgramState state;
     std::unique_ptr<app::MainWindow> window;
@@ -49,7 +49,7 @@ TEST_F(ThreadsMeetTest, ClicksAndKeystrokesWhileTheStartsWorkersRun) {
     window->audioChoice->setCurrentIndex(1);
     emit window->audioChoice->activated(1);
     const ui::EpisodeListModel *rows = window->tvList->episodes();
-    ASSERT_TRUE(eventually([&] { return rows->rowCount() >= 10 && !rows->cell(9, 7).empty(); }));
+    ASSERT_TRUE(eventually([&] { return rows->rowCount() >= 10 && !rows->cell(9, 7).isEmpty(); }));
     for (int row = 0; row < 10; ++row)
         clickRow(row);
     window->searchField->setFocus();
@@ -70,11 +70,11 @@ TEST_F(ThreadsMeetTest, ClicksAndKeystrokesWhileTheStartsWorkersRun) {
     const ui::EpisodeListModel *results = window->searchResults->episodes();
     int expected = 0;
     for (int i = 0; i < rows->rowCount(); ++i)
-        expected += (rows->row(i)->number + rows->row(i)->title).contains("12");
+        expected += (rows->row(i)->number() + rows->row(i)->title()).contains("12");
     ASSERT_GT(expected, 0);
     ASSERT_EQ(results->rowCount(), expected);
     for (int i = 0; i < results->rowCount(); ++i)
-        EXPECT_TRUE((results->row(i)->number + results->row(i)->title).contains("12")) << i;
+        EXPECT_TRUE((results->row(i)->number() + results->row(i)->title()).contains("12")) << i;
 }
 
 } // namespace
