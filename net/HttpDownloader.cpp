@@ -24,18 +24,6 @@ constexpr long kReceiveBufferSize = 64 * 1024;
 // Pieces are gathered up to this size before they go to the file in one write.
 constexpr size_t kFileBufferSize = 256 * 1024;
 
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
-
-// A GBK path text as a file system path (UTF-8 names on Linux).
-fs::path fsPath(std::string_view gbk) {
-    const std::string utf8 = text::gbkToUtf8(gbk);
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 std::string upper(std::string_view s) {
     std::string out(s);
     for (char &c : out)
@@ -272,19 +260,17 @@ std::string HttpDownloader::responseHeader(std::string_view name) const {
     return headerValue(responseHeaders_, name).value_or(responseHeaders_);
 }
 
-DownloadResult HttpDownloader::downloadToFile(std::string &directory, std::string_view fileName,
+DownloadResult HttpDownloader::downloadToFile(const fs::path &directory, const fs::path &fileName,
                                               ProgressFunction progress, int callerValue) {
     pieceCount_ = 0;
     largestPiece_ = 0;
     DownloadResult result;
     result.status = status_;
     std::error_code error;
-    if (!fs::is_directory(fsPath(directory), error)) {
-        result.error = {Failure::File, "no such folder: " + text::gbkToUtf8(directory)};
+    if (!fs::is_directory(directory, error)) {
+        result.error = {Failure::File, "no such folder: " + directory.string()};
         return result;
     }
-    if (directory.empty() || (directory.back() != '/' && directory.back() != '\\'))
-        directory += kSeparator;
 
     if (!transfer_) {
         result.error = sendError_.failed() ? sendError_ : Error{Failure::Other, "the request was not sent"};
@@ -305,14 +291,14 @@ DownloadResult HttpDownloader::downloadToFile(std::string &directory, std::strin
         return result;
     }
 
-    const fs::path target = fsPath(directory + std::string(fileName));
+    const fs::path target = directory / fileName;
     fs::path partial = target;
     partial += ".part";
     Sink sink;
     sink.gathered.reserve(kFileBufferSize + kReceiveBufferSize);
     sink.file.open(partial, std::ios::binary | std::ios::trunc);
     if (!sink.file) {
-        result.error = {Failure::File, "cannot create " + text::gbkToUtf8(directory + std::string(fileName))};
+        result.error = {Failure::File, "cannot create " + target.string()};
         return result;
     }
 

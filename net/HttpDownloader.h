@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,11 +67,10 @@ public:
     // without the blanks around it. The whole header text when there is no such header.
     std::string responseHeader(std::string_view name) const;
 
-    // Streams the body into directory + fileName (directory: GBK, a separator is appended unless
-    // it ends with one, and the caller's text receives it). Succeeds when the whole body announced
-    // by Content-Length, under the status 200 or 206, is in the file; otherwise the file does not
-    // exist under its name (an earlier file of that name is replaced only by a complete one).
-    DownloadResult downloadToFile(std::string &directory, std::string_view fileName,
+    // Streams the body into the file `fileName` in `directory`. Succeeds when the whole body
+    // announced by Content-Length, under the status 200 or 206, is in the file; otherwise the file
+    // does not exist under its name (an earlier file of that name is replaced only by a complete one).
+    DownloadResult downloadToFile(const std::filesystem::path &directory, const std::filesystem::path &fileName,
                                   ProgressFunction progress = {}, int callerValue = 0);
 
     // What the last downloadToFile saw: the number of pieces written and the largest of them.

@@ -97,10 +97,8 @@ bool downloadOnce(const DownloadJob &job) {
     downloader.setRequestHeader("Referer", net::kBoardHomeAddress);
     downloader.setRequestHeader("User-Agent", core::kUpdateAgent);
     downloader.send();
-    // The download names its directory and file in GBK (see runDirectoryWritable).
-    std::string directory = text::toGbk(job.directory).toStdString();
     const bool complete = downloader
-                              .downloadToFile(directory, text::toGbk(core::kDownloadedProgramFileName).toStdString(),
+                              .downloadToFile(core::fsPath(job.directory), core::fsPath(core::kDownloadedProgramFileName),
                                               progressReport(job), 123)
                               .ok();
     std::error_code error;
@@ -227,9 +225,6 @@ void UpdateWindow::buildControls() {
 }
 
 bool UpdateWindow::runDirectoryWritable() const {
-    // The download names its directory in GBK: a directory GBK cannot spell cannot take the file.
-    if (text::fromGbk(text::toGbk(runDirectory_)) != runDirectory_)
-        return false;
     // An installed program (under /usr or /opt) run by a user who may not change it.
     return canWriteInto(runDirectory_);
 }

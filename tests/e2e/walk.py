@@ -313,7 +313,9 @@ class Walk:
             mean, deviation = region_stats(self.s.grab("page"), area)
             return mean > 0.05 and deviation > 0.05
 
-        wait_until(shows, 45, 1.0, "the page to show a picture in the mini player")
+        # Each page starts the emulator afresh: on a machine under full load that alone can take
+        # most of a minute, so the deadline (reached only by a page that never draws) is generous.
+        wait_until(shows, 120, 1.0, "the page to show a picture in the mini player")
 
     def next_episode(self, wid):
         self.step("06-next")

@@ -69,22 +69,21 @@ protected:
 TEST_F(HttpDownloaderTest, BodyArrivesInPiecesOfAtMost5120BytesAndProgressEndsAtTotal) {
     const std::string body = patternBytes(12000);
     sim().setResponse(kTestHost, "/file.bin", {200, {}, body, "application/octet-stream"});
-    const fs::path dir = scratchDirectory();
-    std::string directory = dir.string(); // no separator at the end
+    // A folder whose name holds a character GBK lacks takes the file as any other does.
+    const fs::path dir = scratchDirectory() / fs::path(u8"한국 岚影");
+    fs::create_directory(dir);
     ProgressLog log;
     net::HttpDownloader downloader;
     ASSERT_TRUE(downloader.open("GET", "http://t.sim.test/file.bin"));
     ASSERT_TRUE(downloader.send());
     EXPECT_EQ(downloader.responseHeader("Content-Length"), "12000");
-    // File names are GBK texts in the program and UTF-8 on disk.
     const net::DownloadResult result =
-        downloader.downloadToFile(directory, text::gbk("岚影迷.exe.tmp"), log.function(), 123);
+        downloader.downloadToFile(dir, fs::path(u8"岚影迷.exe.tmp"), log.function(), 123);
     ASSERT_TRUE(result.ok()) << result.error.why;
     EXPECT_EQ(result.status, 200);
     EXPECT_EQ(result.written, result.length);
 
-    EXPECT_EQ(directory, dir.string() + "/");
-    EXPECT_TRUE(readFile(dir / "岚影迷.exe.tmp") == body);
+    EXPECT_TRUE(readFile(dir / fs::path(u8"岚影迷.exe.tmp")) == body);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     EXPECT_LE(downloader.largestPiece(), 5120u);
     EXPECT_GE(downloader.pieceCount(), 3u);

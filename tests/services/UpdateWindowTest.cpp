@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -43,7 +44,8 @@ protected:
         state.notice.remoteVersion = "1.3";
         state.notice.updateDescription = QStringLiteral("新增最新剧集；修复若干问题；提升稳定性");
         state.notice.updateFileAddress = kAddress;
-        open(runDir.path());
+        QDir().mkpath(runPath());
+        open(runPath());
     }
     void TearDown() override {
         window.reset();
@@ -70,7 +72,9 @@ protected:
     }
     std::string status() const { return window->status->text().toStdString(); }
     bool finished() const { return !processEnds().empty(); }
-    QString downloaded() const { return runDir.filePath(QStringLiteral("岚影迷.exe.tmp")); }
+    // The program's folder: its name holds characters GBK lacks, which the update never spells in GBK.
+    QString runPath() const { return runDir.filePath(QStringLiteral("한국 岚影迷")); }
+    QString downloaded() const { return QDir(runPath()).filePath(QStringLiteral("岚影迷.exe.tmp")); }
     std::vector<servicesim::RecordedRequest> downloads() const {
         std::vector<servicesim::RecordedRequest> found;
         for (auto &request : requestsTo(net::kUpdateFileHost))
@@ -119,10 +123,10 @@ TEST_F(UpdateWindowTest, UpdatesThroughTheScriptWhenTheFileIsSigned) {
     EXPECT_EQ(sent[0].header("User-Agent"), "Mozilla/5.0 (Windows NT 6.1; WOW64; rv:23.0) Gecko/20100101 Firefox/23.0");
     // The script beside the program, run there; the script ends the process.
     ASSERT_EQ(scriptRuns().size(), 1u);
-    EXPECT_EQ(scriptRuns()[0].directory, runDir.path());
+    EXPECT_EQ(scriptRuns()[0].directory, runPath());
     EXPECT_EQ(scriptRuns()[0].script, "update.sh");
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    EXPECT_EQ(core::readFile(runDir.filePath("update.sh")).value_or(""),
+    EXPECT_EQ(core::readFile(QDir(runPath()).filePath("update.sh")).value_or(""),
               core::updateShellText(program, ::getpid()));
     EXPECT_EQ(processEnds(), std::vector<bool>{true});
 }
@@ -279,7 +283,7 @@ TEST_F(UpdateWindowTest, WaysOutEndTheProgram) {
 TEST_F(UpdateWindowTest, ManualDownloadHandsOnlyWebAddressesToTheBrowser) {
     for (const char *address : {"file:///etc/passwd", "http://dl.lanyingmi.net/a\r\nb.exe"}) {
         state.notice.updateFileAddress = address;
-        open(runDir.path());
+        open(runPath());
         emit window->manualDownload->pressed();
         EXPECT_EQ(programEnds(), 1);
         // Nor is such an address ever probed or downloaded.
