@@ -147,7 +147,7 @@ TEST_F(NoticeTest, PagesAnsweredWithAFailingStatusAreNotRead) {
         boxes.clear();
         state.notice = {};
         runNotice();
-        EXPECT_EQ(state.notice.remoteVersion.empty(), !c.noteRead);
+        EXPECT_EQ(state.notice.remoteVersion.isEmpty(), !c.noteRead);
         EXPECT_TRUE(boxes.empty());
         EXPECT_TRUE(state.notice.updateFileAddress.empty());
     }
