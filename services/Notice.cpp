@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace services {
 namespace {
 
@@ -31,10 +33,10 @@ struct NoticeJob {
     int catalogueRows = 0; // japaneseTitles, compiled-in and merged rows
     std::string newlyAiredPath; // UTF-8; empty without a documents folder
 
-    // Runs `change` on the state on the GUI thread while the main window exists.
-    template <typename F> void onState(F &&change) const {
-        core::runOnGui([&] {
-            if (mainWindow)
+    // Hands `change` of the state to the GUI thread, where it runs while the main window exists.
+    void onState(std::function<void(core::ProgramState &)> change) const {
+        core::postToGui([state = state, window = mainWindow, change = std::move(change)] {
+            if (window)
                 change(*state);
         });
     }
@@ -57,7 +59,7 @@ int storeNewlyAired(const NoticeJob &job, const std::vector<std::string> &items)
 
 void runNotice(const NoticeJob &job) {
     const core::NotePage note = core::parseNotePage(net::httpRequestUtf8(net::kNotePageAddress));
-    job.onState([&](core::ProgramState &state) {
+    job.onState([note](core::ProgramState &state) {
         state.notice.remoteVersion = note.version;
         state.notice.announcementText = note.announcement;
         state.notice.updateDescription = note.description;
@@ -75,7 +77,7 @@ void runNotice(const NoticeJob &job) {
     const std::string address = core::readUpdateNote(note.version);
     if (address.empty())
         return;
-    job.onState([&](core::ProgramState &state) { state.notice.updateFileAddress = address; });
+    job.onState([address](core::ProgramState &state) { state.notice.updateFileAddress = address; });
     if (ui::messageBox(gbk("获取到新版本，是否更新？"), ui::InformationOkCancel, gbk("更新提示：")) != ui::AnswerOk)
         return;
     // The thread waits here until the update window closes; the window ends the program.

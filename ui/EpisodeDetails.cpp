@@ -42,6 +42,10 @@ void EpisodeDetails::onRowClicked(EpisodeListView *list) {
         chosen.playIds = {cell(3)};
         chosen.thumbUrl.clear();
         chosen.pptvId.clear();
+        // Nothing of an earlier Mandarin click may appear under this episode.
+        thumbnailJobs_.cancel();
+        if (preview_)
+            preview_->cancelLoader();
         c_.thumbnail->setBackgroundPicture(noPreviewImage_);
         c_.previewState->setText(QStringLiteral("暂无预览"));
         return;
@@ -50,20 +54,19 @@ void EpisodeDetails::onRowClicked(EpisodeListView *list) {
     chosen.thumbUrl = cell(6);
     chosen.pptvId = cell(7);
 
-    thumbnailJobs_.start([thumbnail = QPointer<PictureBox>(c_.thumbnail), address = chosen.thumbUrl,
-                          noPreview = noPreviewImage_] { fetchThumbnail(thumbnail, address, noPreview); });
+    // The thumbnail comes from the pool; a newer click cancels its fetch, and only the newest
+    // click's picture is shown. The bytes go to the canvas as they came; it decodes them when it
+    // draws.
+    thumbnailJobs_.start([this, address = chosen.thumbUrl](const core::JobToken &job) {
+        std::string body = net::httpRequest(address);
+        if (job.cancelled())
+            return;
+        job.publish([this, body = std::move(body)] {
+            c_.thumbnail->setBackgroundPicture(body.empty() ? noPreviewImage_ : body);
+        });
+    });
     if (preview_)
         preview_->startLoader(chosen.pptvId);
-}
-
-void EpisodeDetails::fetchThumbnail(const QPointer<PictureBox> &thumbnail, const std::string &address,
-                                    const std::string &noPreviewImage) {
-    const std::string body = net::httpRequest(address);
-    // The bytes go to the canvas as they came; it decodes them when it draws.
-    core::runOnGui([&] {
-        if (thumbnail)
-            thumbnail->setBackgroundPicture(body.empty() ? noPreviewImage : body);
-    });
 }
 
 } // namespace ui

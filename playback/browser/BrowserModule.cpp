@@ -24,6 +24,7 @@
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWebEnginePage>
@@ -41,7 +42,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -223,6 +223,19 @@ bool namesLocalHost(const QUrl &address) {
     return !literal.isGlobal() || literal.isLinkLocal() || literal.isSiteLocal() || literal.isUniqueLocalUnicast();
 }
 
+// The threads the page's own loads run on: a few, kept while loads come and let go when idle. A
+// load waits on its thread while the page has not read what it holds, so there are more of them
+// than cores. Never destroyed: a load still waiting for a page that is gone at the process's end
+// must not hold the end up.
+QThreadPool *loadPool() {
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(8);
+        return made;
+    }();
+    return pool;
+}
+
 // Serves the page files the program asked to show, each under a number of its own, the
 // emulator's files and the blank page; anything else is not found.
 class PlayerSchemeHandler : public QWebEngineUrlSchemeHandler {
@@ -322,7 +335,7 @@ private:
         QPointer<LoadBody> body = new LoadBody(state, job);
         QPointer<PlayerSchemeHandler> handler = this;
         const pagefetch::Fetch fetch = g_fetch;
-        std::thread([=, lines = std::move(lines)] {
+        loadPool()->start([=, lines = std::move(lines)] {
             bool headGiven = false;
             const auto onHead = [&](long status, const std::string &headerBlock) {
                 headGiven = true;
@@ -379,7 +392,7 @@ private:
                 else
                     emit body->readChannelFinished();
             });
-        }).detach();
+        });
     }
 
     // The agent the page's own requests name.
