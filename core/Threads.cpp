@@ -34,18 +34,30 @@ struct JobToken::Lane {
         }
         stop.stop();
     }
-    // The job of `request` has left the pool (run or dropped): the waiting one, if any, goes next.
-    void finished(std::uint64_t request) {
-        std::function<void()> next;
+    // The job of `request` has left the pool (run or dropped). The waiting one, if any, is
+    // started from the GUI thread, where requests are made: a burst of requests handled there in
+    // one go starts only its newest.
+    void finished(std::uint64_t request, const std::shared_ptr<Lane> &self) {
         {
             std::lock_guard lock(mutex);
             if (running != request)
                 return;
-            running = pending ? pendingRequest : 0;
+            running = 0;
+            if (!pending)
+                return;
+        }
+        postToGui([self] { self->startPending(); });
+    }
+    void startPending() {
+        std::function<void()> next;
+        {
+            std::lock_guard lock(mutex);
+            if (running != 0 || !pending)
+                return;
+            running = pendingRequest;
             next = std::exchange(pending, nullptr);
         }
-        if (next)
-            startWorker(std::move(next));
+        startWorker(std::move(next));
     }
 };
 
@@ -55,7 +67,7 @@ namespace {
 class LaneTurn {
 public:
     LaneTurn(std::shared_ptr<JobToken::Lane> lane, std::uint64_t request) : lane_(std::move(lane)), request_(request) {}
-    ~LaneTurn() { lane_->finished(request_); }
+    ~LaneTurn() { lane_->finished(request_, lane_); }
     LaneTurn(const LaneTurn &) = delete;
     LaneTurn &operator=(const LaneTurn &) = delete;
 
@@ -336,6 +348,7 @@ void JobLane::start(std::function<void(const JobToken &)> job) {
             replaced = std::exchange(lane_->pending, std::move(run));
             lane_->pendingRequest = request;
         } else {
+            replaced = std::exchange(lane_->pending, nullptr);
             lane_->running = request;
             startNow = true;
         }

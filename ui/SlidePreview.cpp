@@ -42,6 +42,7 @@ public:
             if (!shared_->sheets.wanted(sheet))
                 return !shared_->sheets.decided();
             shared_->cuts.push_back(cut);
+            ++shared_->cutting;
         }
         core::startWorker([shared = shared_, cut] { shared->run(*cut, true); });
         std::lock_guard lock(shared_->mutex);
@@ -71,28 +72,25 @@ private:
         std::atomic<bool> claimed{false};
     };
     struct Shared {
-        explicit Shared(int frames) : sheets(frames), sheetsWanted(sheets.sheetsWanted()) {}
+        explicit Shared(int frames) : frames(frames), sheets(frames), sheetsWanted(sheets.sheetsWanted()) {}
         // Cuts the sheet unless another thread has claimed it first; `doCut` false drops it.
         void run(Cut &cut, bool doCut) {
             if (cut.claimed.exchange(true))
                 return;
-            {
-                std::lock_guard lock(mutex);
-                ++cutting;
-            }
-            std::optional<imaging::PreviewSheets::SheetFrames> frames;
+            std::optional<imaging::PreviewSheets::SheetFrames> cutFrames;
             if (doCut)
-                frames = imaging::PreviewSheets::cutSheet(cut.bytes, cut.sheet, sheets.frames());
+                cutFrames = imaging::PreviewSheets::cutSheet(cut.bytes, cut.sheet, frames);
             std::string().swap(cut.bytes);
             std::lock_guard lock(mutex);
-            if (frames)
-                sheets.put(cut.sheet, std::move(*frames));
+            if (cutFrames)
+                sheets.put(cut.sheet, std::move(*cutFrames));
             --cutting;
             cutDone.notify_all();
         }
+        const int frames;
         std::mutex mutex;
         std::condition_variable cutDone;
-        int cutting = 0;
+        int cutting = 0;                        // cuts added and not yet done by whoever claimed them
         std::vector<std::shared_ptr<Cut>> cuts; // handed to the pool, not yet taken back
         imaging::PreviewSheets sheets;
         const int sheetsWanted;
