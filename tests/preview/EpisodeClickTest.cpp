@@ -161,9 +161,9 @@ private:
 };
 
 TEST_P(EpisodeClickTest, ASlowEpisodeShowsNothingOnceAnotherIsClicked) {
-    chooseAudio(1);
-    // Episode 1 loads slowly; the episode clicked next has a thumbnail on another host and a show
-    // page without a duration, so its own load needs no sheet and fails at once.
+    // Episode 1 loads slowly; the Mandarin episode clicked next has a thumbnail on another host and
+    // a show page without a duration, so its own load needs no sheet and fails at once. A Japanese
+    // episode has no preview at all.
     const int slow = 1;
     int next = 2;
     const QUrl slowThumbnail(QString::fromStdString(mandarin(TableId::MandarinThumbUrls, slow)));
@@ -180,41 +180,56 @@ TEST_P(EpisodeClickTest, ASlowEpisodeShowsNothingOnceAnotherIsClicked) {
     ASSERT_FALSE(slowPicture.empty());
     ASSERT_FALSE(sheet.empty());
     ASSERT_NE(slowPicture, nextPicture);
-    // Each of its answers would take about four seconds: long enough to click the next episode
-    // while they run, short enough that a loader not cancelled shows them.
-    sim().setThrottle(slowThumbnail.host().toStdString(), slowPicture.size() / 4);
-    sim().setThrottle(net::kPptvImageHost, sheet.size() / 4);
-    sim().clearRequests();
-
-    clickRow(window->tvList, slow - 1);
-    // Its thumbnail and its sheets are on their way.
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return requestCount(slowThumbnail.host().toStdString()) == 1 && sheetPaths().size() == 3; }, 20000));
-    ShownWatch watch(window.get(), "00:24:00", 239, slowPicture);
-    watch.look();
-    ASSERT_TRUE(watch.seen.empty()) << *watch.seen.begin();
-
-    clickRow(window->tvList, next - 1);
-    // Its transfers end early: the simulator sees every one of them given up half-way.
     const std::string slowThumbnailAnswer = slowThumbnail.host().toStdString() + " " + slowThumbnail.path().toStdString();
-    EXPECT_TRUE(testsupport::waitUntil(
-        [&] {
-            const std::vector<std::string> abandoned = sim().abandonedAnswers();
-            const auto sheets = std::count_if(abandoned.begin(), abandoned.end(), [](const std::string &answer) {
-                return answer.starts_with(std::string(net::kPptvImageHost) + " ");
-            });
-            return std::count(abandoned.begin(), abandoned.end(), slowThumbnailAnswer) == 1 && sheets == 3;
-        },
-        20000));
-    ASSERT_TRUE(waitForPreview());
 
-    // The next episode is shown, and nothing of the slow one ever was after the click.
-    EXPECT_EQ(thumbnailShown(), nextPicture);
-    EXPECT_EQ(ui::fromQString(window->previewState->text()), text::gbk("加载失败"));
-    EXPECT_EQ(window->previewBar->maximum(), 1000);
-    EXPECT_FALSE(window->previewBar->isEnabled());
-    EXPECT_FALSE(window->slidePreview()->ready());
-    EXPECT_TRUE(watch.seen.empty()) << *watch.seen.begin();
+    for (const bool japanese : {false, true}) {
+        SCOPED_TRACE(japanese ? "then a Japanese episode" : "then another Mandarin episode");
+        chooseAudio(1);
+        // Each of its answers would take about four seconds: long enough to click the next episode
+        // while they run, short enough that a loader not cancelled shows them.
+        sim().setThrottle(slowThumbnail.host().toStdString(), slowPicture.size() / 4);
+        sim().setThrottle(net::kPptvImageHost, sheet.size() / 4);
+        sim().clearRequests();
+
+        clickRow(window->tvList, slow - 1);
+        // Its thumbnail and its sheets are on their way.
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return requestCount(slowThumbnail.host().toStdString()) == 1 && sheetPaths().size() == 3; }, 20000));
+        ShownWatch watch(window.get(), "00:24:00", 239, slowPicture);
+        watch.look();
+        ASSERT_TRUE(watch.seen.empty()) << *watch.seen.begin();
+
+        if (japanese) {
+            // The list changes audio without waiting for the slow episode's jobs.
+            window->audioChoice->setCurrentIndex(0);
+            emit window->audioChoice->activated(0);
+            ASSERT_TRUE(testsupport::waitUntil([&] { return window->tvList->model()->rowCount() > 0; }));
+            clickRow(window->tvList, 4);
+        } else {
+            clickRow(window->tvList, next - 1);
+        }
+        // Its transfers end early: the simulator sees every one of them given up half-way.
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] {
+                const std::vector<std::string> abandoned = sim().abandonedAnswers();
+                const auto sheets = std::count_if(abandoned.begin(), abandoned.end(), [](const std::string &answer) {
+                    return answer.starts_with(std::string(net::kPptvImageHost) + " ");
+                });
+                return std::count(abandoned.begin(), abandoned.end(), slowThumbnailAnswer) == 1 && sheets == 3;
+            },
+            20000));
+        sim().setThrottle(slowThumbnail.host().toStdString(), 0);
+        sim().setThrottle(net::kPptvImageHost, 0);
+        ASSERT_TRUE(waitForPreview());
+
+        // The next episode is shown, and nothing of the slow one ever was after the click.
+        EXPECT_TRUE(thumbnailShown() == (japanese ? noPreview() : nextPicture)) << "another picture is shown";
+        EXPECT_EQ(ui::fromQString(window->previewState->text()), text::gbk(japanese ? "暂无预览" : "加载失败"));
+        EXPECT_EQ(window->previewBar->maximum(), 1000);
+        EXPECT_FALSE(window->previewBar->isEnabled());
+        EXPECT_FALSE(window->slidePreview()->ready());
+        EXPECT_TRUE(watch.seen.empty()) << *watch.seen.begin();
+    }
 }
 
 TEST_P(EpisodeClickTest, EmptyThumbnailAnswerShowsNoPreview) {
