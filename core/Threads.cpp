@@ -21,10 +21,10 @@ namespace core {
 struct JobToken::Lane {
     std::atomic<std::uint64_t> latest{0};
     std::mutex mutex;
-    net::StopSignal current;             // the latest job's, under mutex
-    std::uint64_t running = 0;           // the request whose job is on the pool, 0 for none; under mutex
-    std::function<void()> pending;      // the job that runs after it, under mutex
-    std::uint64_t pendingRequest = 0;    // under mutex
+    net::StopSignal current;          // the latest job's, under mutex
+    std::uint64_t running = 0;        // the request whose job is on the pool, 0 for none; under mutex
+    std::function<void()> pending;    // the job that runs after it, under mutex
+    std::uint64_t pendingRequest = 0; // under mutex
 
     void stopCurrent() {
         net::StopSignal stop;
@@ -94,10 +94,10 @@ std::thread::id g_guiThread;
 // The pool, under g_mutex.
 std::deque<std::function<void()>> g_queue;
 std::vector<std::thread> g_threads;
-int g_idle = 0;           // threads waiting for a job
+int g_idle = 0;            // threads waiting for a job
 bool g_poolEnding = false; // idle threads leave
-int g_jobs = 0;           // queued or running
-int g_posted = 0;         // calls handed to the GUI thread without a waiter, not yet run
+int g_jobs = 0;            // queued or running
+int g_posted = 0;          // calls handed to the GUI thread without a waiter, not yet run
 std::list<std::weak_ptr<JobToken::Lane>> g_lanes;
 
 // A few threads more than cores: some jobs wait long (on the network, or on a message box the

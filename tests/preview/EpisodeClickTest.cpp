@@ -175,12 +175,14 @@ TEST_P(EpisodeClickTest, ASlowEpisodeShowsNothingOnceAnotherIsClicked) {
     sim().setScenario(scenario);
     const std::string slowPicture = net::httpRequest(slowThumbnail.toString().toStdString());
     const std::string nextPicture = net::httpRequest(mandarin(TableId::MandarinThumbUrls, next));
-    const std::string sheet = net::httpRequest(std::string(net::kPptvImageAddress) +
-                                               imaging::spriteSheetPath(servicesim::spriteIdFor(mandarin(TableId::MandarinPptvIds, slow)), 0));
+    const std::string slowSprite = servicesim::spriteIdFor(mandarin(TableId::MandarinPptvIds, slow));
+    const std::string sheet =
+        net::httpRequest(std::string(net::kPptvImageAddress) + imaging::spriteSheetPath(slowSprite, 0));
     ASSERT_FALSE(slowPicture.empty());
     ASSERT_FALSE(sheet.empty());
     ASSERT_NE(slowPicture, nextPicture);
-    const std::string slowThumbnailAnswer = slowThumbnail.host().toStdString() + " " + slowThumbnail.path().toStdString();
+    const std::string slowThumbnailAnswer =
+        slowThumbnail.host().toStdString() + " " + slowThumbnail.path().toStdString();
 
     for (const bool japanese : {false, true}) {
         SCOPED_TRACE(japanese ? "then a Japanese episode" : "then another Mandarin episode");
