@@ -223,14 +223,15 @@ bool namesLocalHost(const QUrl &address) {
     return !literal.isGlobal() || literal.isLinkLocal() || literal.isSiteLocal() || literal.isUniqueLocalUnicast();
 }
 
-// The threads the page's own loads run on: a few, kept while loads come and let go when idle. A
-// load waits on its thread while the page has not read what it holds, so there are more of them
-// than cores. Never destroyed: a load still waiting for a page that is gone at the process's end
-// must not hold the end up.
+// The threads the page's own loads run on: a few, kept for the program's life so that plays never
+// start and end threads. A load waits on its thread while the page has not read what it holds, so
+// there are more of them than cores. Never destroyed: a load still waiting for a page that is gone
+// at the process's end must not hold the end up.
 QThreadPool *loadPool() {
     static QThreadPool *const pool = [] {
         auto *made = new QThreadPool;
         made->setMaxThreadCount(8);
+        made->setExpiryTimeout(-1);
         return made;
     }();
     return pool;
