@@ -22,9 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #ifndef _WIN32
 #include <csignal>
 #include <sys/socket.h>
@@ -108,13 +105,6 @@ void closeOnEndSignals(const QPointer<QWidget> *window) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-#ifdef __GLIBC__
-    // Workers come and go: each thumbnail, preview sheet and service runs on a thread of its own.
-    // glibc would give them heap arenas of their own (up to eight per core), each keeping what was
-    // freed in it, so the program's memory would grow with the threads it has had. Two arenas
-    // keep it flat (the soak measured 15 MB per 100 clicks with the default, none with two).
-    mallopt(M_ARENA_MAX, 2);
-#endif
 #ifndef _WIN32
     catchEndSignals();
 #endif
@@ -148,9 +138,9 @@ int main(int argc, char *argv[]) {
     app::warmUpAfterFirstPaint(window, state);
     const int code = application.exec();
 
-    // Workers still running get a moment to finish: their transfers end at once, and one stuck
-    // anyway must not keep the program alive or run into objects being torn down. Every worker
-    // that ended is joined here, before the application object goes.
+    // Jobs still running get a moment to finish: their transfers end at once, and one stuck
+    // anyway must not keep the program alive or run into objects being torn down. The pool's
+    // threads are joined here, before the application object goes.
     net::abortAllTransfers();
     if (!core::beginShutdown()) {
         std::fflush(nullptr);

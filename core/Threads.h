@@ -1,15 +1,18 @@
 #pragma once
-// The program's threads: calls handed to the GUI thread, the owned worker threads that do every
-// background job, and the shutdown that ends them. Needs no widgets.
+// The program's threads: the bounded pool of workers that does every background job, the calls
+// handed to the GUI thread (a job's result, or a message box a job asks for), the job lanes whose
+// newer request cancels the older one, and the shutdown that ends them. Needs no widgets.
 //
 // Workers are plain threads that never touch Qt's thread machinery, so Qt never adopts one behind
-// the program's back; everything a worker does to a control goes through runOnGui().
+// the program's back. A job reads no control: its input is a snapshot taken on the GUI thread when
+// it starts, and its result goes back to the GUI thread with postToGui() or JobToken::publish().
+
+#include "net/Control.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace core {
 
@@ -18,20 +21,22 @@ bool isGuiThread();
 
 // Runs `job` on the GUI thread and waits for it. On the GUI thread it runs at once. Answers false
 // (without running it) once shutdown has begun, so a worker never waits on a GUI that is gone.
+// For what a job must wait for: a message box or a modal window it asks for.
 bool runOnGui(const std::function<void()> &job);
 
-// Runs `job` on the GUI thread and answers its result, or `fallback` once shutdown has begun.
-template <typename T, typename F> T readOnGui(F &&job, T fallback = T{}) {
-    T result = std::move(fallback);
-    runOnGui([&] { result = job(); });
-    return result;
-}
+// Hands `call` to the GUI thread without waiting: it runs there from the event loop, in the
+// order handed over. Dropped once shutdown has begun.
+void postToGui(std::function<void()> call);
 
-// Starts a background job on a worker thread of its own. The thread is kept and joined when it
-// has finished (at the next start) or at shutdown.
+// Queues a background job on the pool. The pool has a few threads (a few more than cores: some
+// jobs wait long on the network or on a message box) and keeps them for the program's life.
+// Once shutdown has begun nothing starts.
 void startWorker(std::function<void()> job);
-// Workers started and not yet finished.
+// Jobs queued or running, and the calls they handed to the GUI thread not yet run: 0 once every
+// job's result is on screen.
 int runningWorkers();
+// Threads the pool has (for tests: it stays bounded however many jobs come).
+int poolThreads();
 
 // True once the program has begun to end; long jobs check it and return early.
 bool shuttingDown();
@@ -40,48 +45,59 @@ bool shuttingDown();
 void requestEnd();
 // True once the end was asked for or shutdown has begun.
 bool endRequested();
-// Begins the shutdown, on the GUI thread (so no call handed to it is running meanwhile): wakes
-// every worker waiting on the GUI thread, gives running workers up to `graceMs` to finish, and
-// joins every worker that has finished. Answers true when none is left running (a worker stuck
-// past the grace period is left to the process's end).
+// Begins the shutdown, on the GUI thread (so no call handed to it is running meanwhile): drops
+// the jobs not yet started and the calls not yet handed over, cancels every lane's job (its
+// transfers end at once), wakes every worker waiting on the GUI thread, gives running jobs up to
+// `graceMs` to finish and then ends the pool's threads. Answers true when none is left running (a
+// job stuck past the grace period is left to the process's end).
 bool beginShutdown(int graceMs = 3000);
 // For tests: lets a new program run start after a shutdown (or an end request) in the same process.
 void resetShutdownForTesting();
 
-// Waits `amount` units while window messages go on being handled, then answers true. Unit 0 (or
-// none): milliseconds; 1 seconds; 2 minutes; 3 hours; any other value is a number of
-// milliseconds per unit. Off the GUI thread it simply sleeps.
-bool waitPumping(double amount, int unit = 0);
+class JobLane;
 
-// Numbers the requests for one kind of background job (a list fill, a thumbnail, a preview). A
-// job that gets its turn after a newer request has replaced its input returns at once, so a
-// burst of requests does the newest work once.
-class RequestSerial {
+// What a lane's job is given: whether it was cancelled (a newer request of its lane, the lane's
+// owner gone, or shutdown), and the way back to the GUI thread for its result. The transfers the
+// job makes on its thread obey the cancellation: they end at once with their failure result.
+class JobToken {
 public:
-    // A new request: answers its number, which makes every earlier one stale.
-    std::uint64_t next() { return latest_.fetch_add(1, std::memory_order_acq_rel) + 1; }
-    bool isLatest(std::uint64_t request) const { return latest_.load(std::memory_order_acquire) == request; }
+    bool cancelled() const;
+    // Runs `apply` on the GUI thread, unless the job was cancelled by then: a result is applied
+    // only while its request is still the lane's latest, so `apply` may use the lane's owner.
+    void publish(std::function<void()> apply) const;
+    // The job's stop signal, for transfers made on other threads on its behalf.
+    const net::StopSignal &stopSignal() const { return stop_; }
+
+    struct Lane; // what a lane and its jobs share (Threads.cpp)
 
 private:
-    std::atomic<std::uint64_t> latest_{0};
+    friend class JobLane;
+    JobToken(std::shared_ptr<Lane> lane, std::uint64_t request, net::StopSignal stop)
+        : lane_(std::move(lane)), request_(request), stop_(std::move(stop)) {}
+    std::shared_ptr<Lane> lane_;
+    std::uint64_t request_;
+    net::StopSignal stop_;
 };
 
-// One kind of background job (the list fill, the thumbnail, the slide preview). Its jobs run on
-// workers one at a time, each holding the lane's lock for its whole run; a job that gets the lock
-// after a newer job of the lane was started returns at once, so the newest request is done in
-// full and a burst of older ones costs nothing. The lane's lock outlives the lane while a job
-// still runs.
+// One kind of background job (the list fill, the thumbnail, the slide preview), owned by the GUI
+// object that shows its results and used on the GUI thread only. Its jobs run one at a time on the
+// pool: a new request cancels the running job (its transfers end at once, its result is never
+// applied) and waits for it to return in place of any request that waited before, so a burst of
+// requests does the newest work once and no thread waits meanwhile. Destroying the lane cancels
+// its jobs.
 class JobLane {
 public:
-    JobLane() : shared_(std::make_shared<Shared>()) {}
-    void start(std::function<void()> job);
+    JobLane();
+    ~JobLane();
+    JobLane(const JobLane &) = delete;
+    JobLane &operator=(const JobLane &) = delete;
+
+    void start(std::function<void(const JobToken &)> job);
+    // Cancels the running job and drops the waiting one, if any, and starts nothing.
+    void cancel();
 
 private:
-    struct Shared {
-        std::mutex lock;
-        RequestSerial requests;
-    };
-    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<JobToken::Lane> lane_;
 };
 
 } // namespace core

@@ -74,20 +74,21 @@ void FeedbackWindow::buildControls() {
 
 void FeedbackWindow::startCaptchaThread() {
     core::startWorker([&state = state_, window = QPointer<FeedbackWindow>(this)] {
-        // The window's guard also guards the state: the state outlives every window.
-        const auto onWindow = [&](auto &&change) {
-            core::runOnGui([&] {
+        // Each step's result goes to the GUI thread as it comes, without waiting there. The
+        // window's guard also guards the state: the state outlives every window.
+        const auto onWindow = [&window](std::function<void(FeedbackWindow &)> change) {
+            core::postToGui([window, change = std::move(change)] {
                 if (window)
                     change(*window);
             });
         };
         const std::string code = core::fetchBoardCode();
-        onWindow([&](FeedbackWindow &) { state.board.code = code; });
-        const std::string cookies = core::fetchBoardCookies(code);
-        std::string visit;
-        onWindow([&](FeedbackWindow &) { visit = state.board.cookies = cookies; });
+        onWindow([&state, code](FeedbackWindow &) { state.board.code = code; });
+        std::string visit = core::fetchBoardCookies(code);
+        onWindow([&state, visit](FeedbackWindow &) { state.board.cookies = visit; });
+        // The captcha's answer may add to the visit's cookies.
         const std::string picture = core::fetchCaptcha(visit);
-        onWindow([&](FeedbackWindow &w) {
+        onWindow([&state, visit, picture](FeedbackWindow &w) {
             state.board.cookies = visit;
             w.showCaptcha(picture);
         });

@@ -5,7 +5,6 @@
 
 #include <QEvent>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 namespace services {
@@ -70,17 +69,16 @@ void waitForNetwork(QWidget *window, std::function<void()> work, std::function<v
             const net::StopSignal::Scope scope(stop);
             work();
         }
-        // The answer is applied from the event loop, not inside this hand-over: it may open a
-        // message box, which must not keep this worker waiting.
-        core::runOnGui([&] {
-            if (guard)
-                QTimer::singleShot(0, guard.data(), [guard, then = std::move(then)] {
-                    const bool wanted = guard->wanted();
-                    guard->release();
-                    guard->deleteLater();
-                    if (wanted)
-                        then();
-                });
+        // The answer is applied from the event loop: it may open a message box, and the worker
+        // is back in the pool meanwhile.
+        core::postToGui([guard, then = std::move(then)] {
+            if (!guard)
+                return;
+            const bool wanted = guard->wanted();
+            guard->release();
+            guard->deleteLater();
+            if (wanted)
+                then();
         });
     });
 }

@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace services {
 namespace {
 
@@ -29,10 +31,10 @@ struct NoticeJob {
     int catalogueRows = 0; // japaneseTitles, compiled-in and merged rows
     QString newlyAiredPath; // empty without a documents folder
 
-    // Runs `change` on the state on the GUI thread while the main window exists.
-    template <typename F> void onState(F &&change) const {
-        core::runOnGui([&] {
-            if (mainWindow)
+    // Hands `change` of the state to the GUI thread, where it runs while the main window exists.
+    void onState(std::function<void(core::ProgramState &)> change) const {
+        core::postToGui([state = state, window = mainWindow, change = std::move(change)] {
+            if (window)
                 change(*state);
         });
     }
@@ -57,7 +59,7 @@ void runNotice(const NoticeJob &job) {
     // The note page is UTF-8: its text is decoded here, so no character of it passes through GBK.
     const net::PageResult page = net::httpRequest(net::kNotePageAddress);
     const core::NotePage note = core::parseNotePage(core::notePageText(page.ok() ? page.text() : std::string()));
-    job.onState([&](core::ProgramState &state) {
+    job.onState([note](core::ProgramState &state) {
         state.notice.remoteVersion = note.version;
         state.notice.announcementText = note.announcement;
         state.notice.updateDescription = note.description;
@@ -75,7 +77,7 @@ void runNotice(const NoticeJob &job) {
     const std::string address = core::readUpdateNote(note.version);
     if (address.empty())
         return;
-    job.onState([&](core::ProgramState &state) { state.notice.updateFileAddress = address; });
+    job.onState([address](core::ProgramState &state) { state.notice.updateFileAddress = address; });
     if (ui::messageBox(QStringLiteral("获取到新版本，是否更新？"), ui::InformationOkCancel, QStringLiteral("更新提示：")) != ui::AnswerOk)
         return;
     // The thread waits here until the update window closes; the window ends the program.

@@ -2,31 +2,13 @@
 
 #include "text/Gbk.h"
 #include "core/ProgramState.h"
-#include "core/Threads.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
 #include <QFontDatabase>
-#include <QLabel>
-#include <QLineEdit>
 
 namespace ui {
 namespace {
 constexpr const char *kTextColorProperty = "textColor";
-
-// Runs `change` on the GUI thread with the control, if the control still exists.
-template <typename F> void onControl(const ControlRef &control, F &&change) {
-    core::runOnGui([&] {
-        if (control)
-            change(control.data());
-    });
-}
-
-// Reads from the control on the GUI thread; `fallback` when the control is gone.
-template <typename T, typename F> T readControl(const ControlRef &control, F &&read, T fallback = T{}) {
-    return core::readOnGui<T>([&] { return control ? read(control.data()) : fallback; }, fallback);
-}
 } // namespace
 
 void releaseHoverCapture(core::ProgramState &state) {
@@ -45,72 +27,18 @@ QString toQString(std::string_view gbk) { return QString::fromStdString(text::gb
 
 std::string fromQString(const QString &text) { return text::utf8ToGbk(text.toStdString()); }
 
-void setCaption(const ControlRef &control, std::string_view gbk) {
-    const QString caption = toQString(gbk);
-    onControl(control, [&](QWidget *c) {
-        if (auto *label = qobject_cast<QLabel *>(c))
-            label->setText(caption);
-        else if (auto *edit = qobject_cast<QLineEdit *>(c))
-            edit->setText(caption);
-        else if (auto *button = qobject_cast<QAbstractButton *>(c))
-            button->setText(caption);
-        else if (auto *combo = qobject_cast<QComboBox *>(c))
-            combo->setCurrentText(caption);
-        else
-            c->setWindowTitle(caption);
-    });
-}
-
-std::string caption(const ControlRef &control) {
-    return fromQString(readControl<QString>(control, [](QWidget *c) {
-        if (auto *label = qobject_cast<QLabel *>(c))
-            return label->text();
-        if (auto *edit = qobject_cast<QLineEdit *>(c))
-            return edit->text();
-        if (auto *button = qobject_cast<QAbstractButton *>(c))
-            return button->text();
-        if (auto *combo = qobject_cast<QComboBox *>(c))
-            return combo->currentText();
-        return c->windowTitle();
-    }));
-}
-
-void setVisible(const ControlRef &control, bool visible) {
-    onControl(control, [&](QWidget *c) { c->setVisible(visible); });
-}
-
-bool isVisible(const ControlRef &control) {
-    return readControl<bool>(control, [](QWidget *c) { return !c->isHidden(); });
-}
-
-void setDisabled(const ControlRef &control, bool disabled) {
-    onControl(control, [&](QWidget *c) { c->setDisabled(disabled); });
-}
-
-bool isDisabled(const ControlRef &control) {
-    return readControl<bool>(control, [](QWidget *c) { return !c->isEnabled(); });
-}
-
 QColor colorFromBgr(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
-void setTextColor(const ControlRef &control, unsigned bgr) {
-    onControl(control, [&](QWidget *c) {
-        c->setProperty(kTextColorProperty, bgr);
-        QPalette palette = c->palette();
-        palette.setColor(QPalette::Text, colorFromBgr(bgr));
-        palette.setColor(QPalette::WindowText, colorFromBgr(bgr));
-        palette.setColor(QPalette::ButtonText, colorFromBgr(bgr));
-        c->setPalette(palette);
-    });
+void setTextColor(QWidget *control, unsigned bgr) {
+    control->setProperty(kTextColorProperty, bgr);
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Text, colorFromBgr(bgr));
+    palette.setColor(QPalette::WindowText, colorFromBgr(bgr));
+    palette.setColor(QPalette::ButtonText, colorFromBgr(bgr));
+    control->setPalette(palette);
 }
 
-unsigned textColor(const ControlRef &control) {
-    return readControl<unsigned>(control, [](QWidget *c) { return c->property(kTextColorProperty).toUInt(); });
-}
-
-void giveFocus(const ControlRef &control) {
-    onControl(control, [](QWidget *c) { c->setFocus(Qt::OtherFocusReason); });
-}
+unsigned textColor(const QWidget *control) { return control->property(kTextColorProperty).toUInt(); }
 
 QFont programFont() {
     QFont font;

@@ -44,6 +44,10 @@ void EpisodeDetails::onRowClicked(EpisodeListView *list) {
         chosen.playIds = {cell(3)};
         chosen.thumbUrl.clear();
         chosen.pptvId.clear();
+        // Nothing of an earlier Mandarin click may appear under this episode.
+        thumbnailJobs_.cancel();
+        if (preview_)
+            preview_->cancelLoader();
         c_.thumbnail->setBackgroundPicture(noPreviewImage_);
         c_.previewState->setText(QStringLiteral("暂无预览"));
         return;
@@ -52,22 +56,19 @@ void EpisodeDetails::onRowClicked(EpisodeListView *list) {
     chosen.thumbUrl = cell(6);
     chosen.pptvId = cell(7);
 
-    // Addresses and ids go to the network as GBK bytes.
-    thumbnailJobs_.start([thumbnail = QPointer<PictureBox>(c_.thumbnail), address = text::toGbk(chosen.thumbUrl).toStdString(),
-                          noPreview = noPreviewImage_] { fetchThumbnail(thumbnail, address, noPreview); });
+    // The thumbnail comes from the pool; a newer click cancels its fetch, and only the newest
+    // click's picture is shown. The address goes to the network as GBK bytes; the picture's bytes
+    // go to the canvas as they came, which decodes them when it draws.
+    thumbnailJobs_.start([this, address = text::toGbk(chosen.thumbUrl).toStdString()](const core::JobToken &job) {
+        const net::PageResult picture = net::httpRequest(address);
+        if (job.cancelled())
+            return;
+        job.publish([this, body = picture.ok() ? picture.body : std::string()] {
+            c_.thumbnail->setBackgroundPicture(body.empty() ? noPreviewImage_ : body);
+        });
+    });
     if (preview_)
         preview_->startLoader(text::toGbk(chosen.pptvId).toStdString());
-}
-
-void EpisodeDetails::fetchThumbnail(const QPointer<PictureBox> &thumbnail, const std::string &address,
-                                    const std::string &noPreviewImage) {
-    const net::PageResult picture = net::httpRequest(address);
-    const std::string body = picture.ok() ? picture.body : std::string();
-    // The bytes go to the canvas as they came; it decodes them when it draws.
-    core::runOnGui([&] {
-        if (thumbnail)
-            thumbnail->setBackgroundPicture(body.empty() ? noPreviewImage : body);
-    });
 }
 
 } // namespace ui

@@ -1,7 +1,7 @@
 #pragma once
 // The click on an episode row: the detail area's title line and name, the reset of the preview
-// bar, the chosen episode's play ids, and for a Mandarin episode its thumbnail (fetched on a
-// worker) and the slide preview loader.
+// bar, the chosen episode's play ids, and for a Mandarin episode its thumbnail (fetched on the
+// pool) and the slide preview loader.
 
 #include "core/ProgramState.h"
 #include "core/Threads.h"
@@ -43,10 +43,6 @@ public:
     void onRowClicked(EpisodeListView *list);
 
 private:
-    // The thumbnail worker: fetches `address` and shows it (or the no-preview picture).
-    static void fetchThumbnail(const QPointer<PictureBox> &thumbnail, const std::string &address,
-                               const std::string &noPreviewImage);
-
     EpisodeDetailsControls c_;
     core::ProgramState &state_;
     std::string noPreviewImage_;

@@ -85,43 +85,29 @@ void EpisodeList::fillNow() {
 }
 
 void EpisodeList::startFillOrFilterJob() {
-    jobs_.start([self = QPointer<EpisodeList>(this)] { fillOrFilter(self); });
-}
-
-void EpisodeList::fillOrFilter(const QPointer<EpisodeList> &self) {
-    // One visit to the GUI thread reads everything the job needs, as one consistent snapshot.
-    struct Snapshot {
-        bool alive = false, searching = false, hasRows = false, mandarin = false;
-        EpisodeRows rows;
-        QString searchText;
-    } now;
-    core::runOnGui([&] {
-        if (!self)
-            return;
-        const EpisodeListControls &c = self->c_;
-        now.alive = true;
-        now.searching = self->searching();
-        now.rows = c.allEpisodes->episodes()->rows();
-        now.hasRows = !now.rows->empty();
-        now.mandarin = c.audioChoice->currentIndex() > 0;
-        now.searchText = c.searchField->text();
-        if (!now.searching)
-            c.resultCount->hide();
+    // The job's input, taken now: it never reads the controls from its worker.
+    FillOrFilter input;
+    input.searching = searching();
+    input.rows = c_.allEpisodes->episodes()->rows();
+    input.mandarin = c_.audioChoice->currentIndex() > 0;
+    input.searchText = c_.searchField->text();
+    if (!input.searching)
+        c_.resultCount->hide();
+    jobs_.start([this, input = std::move(input)](const core::JobToken &job) mutable {
+        // A search typed while the list was still empty (just after an audio change) searches
+        // the list that the fill gives.
+        if (!input.rows || input.rows->empty()) {
+            input.rows = catalogueRows(input.mandarin);
+            job.publish([this, rows = input.rows, mandarin = input.mandarin] { showFill(rows, mandarin); });
+        }
+        if (input.searching && !job.cancelled())
+            filter(job, input.rows, input.searchText);
     });
-    if (!now.alive)
-        return;
-    // A search typed while the list was still empty (just after an audio change) searches the
-    // list that the fill gives.
-    if (!now.hasRows)
-        now.rows = fill(self, now.mandarin);
-    if (now.searching && now.rows)
-        filter(self, now.rows, now.searchText);
 }
 
-// Every step on the GUI thread first checks that the list still exists: the window may close
-// while a job runs.
-void EpisodeList::filter(const QPointer<EpisodeList> &self, const EpisodeRows &rows, const QString &searchText) {
-    // The text is searched as typed, whatever characters it holds: it never passes through GBK.
+// On a worker: finds the rows that hold the search text and hands them to the GUI thread. The
+// text is searched as typed, whatever characters it holds: it never passes through GBK.
+void EpisodeList::filter(const core::JobToken &job, const EpisodeRows &rows, const QString &searchText) {
     const QString &needle = searchText;
     std::vector<int> matches;
     QString numberAndTitle; // columns 1 and 2 joined, as the search reads them
@@ -132,48 +118,43 @@ void EpisodeList::filter(const QPointer<EpisodeList> &self, const EpisodeRows &r
         // An empty search text (the field emptied while the job ran) occurs in every row.
         if (needle.isEmpty() || text::findForward(numberAndTitle, needle) >= 0)
             matches.push_back(static_cast<int>(i));
+        if (i % 256 == 0 && job.cancelled())
+            return;
     }
-    const int found = static_cast<int>(matches.size());
-    core::runOnGui([&] {
-        if (!self)
-            return;
-        const EpisodeListControls &c = self->c_;
-        // A later change of the search text has started (or ended) a search of its own.
-        if (c.searchField->text() != searchText || !self->searching())
-            return;
-        // All matching rows arrive in one model reset: the list is redrawn once, not per row.
-        c.searchResults->episodes()->setRows(rows, std::move(matches));
-        c.resultCount->setText(QStringLiteral("搜索到 %1 个结果").arg(found));
-        c.resultCount->show();
-        if (found == 0 && !needle.isEmpty()) {
-            c.searchResults->hide();
-            c.noResultPicture->show();
-            c.resultCount->setText(QStringLiteral("搜索到 0 个结果"));
-        } else {
-            c.noResultPicture->hide();
-            c.searchResults->show();
-        }
-        if (needle.isEmpty())
-            c.resultCount->hide();
+    job.publish([this, rows, matches = std::move(matches), emptyNeedle = needle.isEmpty()]() mutable {
+        showMatches(rows, std::move(matches), emptyNeedle);
     });
 }
 
-// Answers the rows the list holds afterwards (none when the list is gone or another job's).
-EpisodeRows EpisodeList::fill(const QPointer<EpisodeList> &self, bool mandarin) {
-    EpisodeRows rows = catalogueRows(mandarin); // built off the GUI thread
-    EpisodeRows shown;
-    core::runOnGui([&] {
-        if (!self)
-            return;
-        const EpisodeListControls &c = self->c_;
-        // The audio changed meanwhile: its own job fills the list.
-        if (c.allEpisodes->episodes()->rowCount() > 0 || (c.audioChoice->currentIndex() > 0) != mandarin)
-            return;
-        c.allEpisodes->episodes()->setRows(rows);
-        shown = rows;
-        emit self->filled();
-    });
-    return shown;
+void EpisodeList::showMatches(const EpisodeRows &rows, std::vector<int> matches, bool emptyNeedle) {
+    // A later change of the search text that started a search of its own cancelled this job; one
+    // that ended the search left nothing to show the rows in. Typing the placeholder does
+    // neither: the rows found for the text before it stay.
+    if (!searching())
+        return;
+    const int found = static_cast<int>(matches.size());
+    // All matching rows arrive in one model reset: the list is redrawn once, not per row.
+    c_.searchResults->episodes()->setRows(rows, std::move(matches));
+    c_.resultCount->setText(QStringLiteral("搜索到 %1 个结果").arg(found));
+    c_.resultCount->show();
+    if (found == 0 && !emptyNeedle) {
+        c_.searchResults->hide();
+        c_.noResultPicture->show();
+        c_.resultCount->setText(QStringLiteral("搜索到 0 个结果"));
+    } else {
+        c_.noResultPicture->hide();
+        c_.searchResults->show();
+    }
+    if (emptyNeedle)
+        c_.resultCount->hide();
+}
+
+void EpisodeList::showFill(const EpisodeRows &rows, bool mandarin) {
+    // The audio changed meanwhile: its own job fills the list.
+    if (c_.allEpisodes->episodes()->rowCount() > 0 || (c_.audioChoice->currentIndex() > 0) != mandarin)
+        return;
+    c_.allEpisodes->episodes()->setRows(rows);
+    emit filled();
 }
 
 bool EpisodeList::searching() const {

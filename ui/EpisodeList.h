@@ -41,8 +41,9 @@ class EpisodeList : public QObject {
 public:
     EpisodeList(const EpisodeListControls &controls, core::ProgramState &state, QObject *parent = nullptr);
 
-    // Starts one fill-or-filter job on a worker. Jobs run one at a time; each fills the list when
-    // it is empty and, in search mode, filters it by the search text.
+    // Starts one fill-or-filter job on the pool, which cancels the one before: it fills the list
+    // when it is empty and, in search mode, filters it by the search text. Only the newest job's
+    // rows are shown.
     void startFillOrFilterJob();
 
     // The first fill, on the GUI thread: puts the rows of the chosen audio's list, built from the
@@ -69,9 +70,16 @@ signals:
 private:
     void showPlaceholder();
     bool searching() const;
-    static void fillOrFilter(const QPointer<EpisodeList> &self);
-    static void filter(const QPointer<EpisodeList> &self, const EpisodeRows &rows, const QString &searchText);
-    static EpisodeRows fill(const QPointer<EpisodeList> &self, bool mandarin);
+    // What a fill-or-filter job starts from, read from the controls when it is started.
+    struct FillOrFilter {
+        bool searching = false, mandarin = false;
+        EpisodeRows rows; // the list's rows; none or empty: the job fills the list first
+        QString searchText;
+    };
+    void filter(const core::JobToken &job, const EpisodeRows &rows, const QString &searchText);
+    // GUI thread: a job's result, shown while it is the newest.
+    void showFill(const EpisodeRows &rows, bool mandarin);
+    void showMatches(const EpisodeRows &rows, std::vector<int> matches, bool emptyNeedle);
 
     EpisodeListControls c_;
     core::ProgramState &state_;

@@ -1,6 +1,6 @@
 #pragma once
 // A picture box or canvas: a control that shows a background picture given as image file bytes.
-// GUI thread only; workers hand their pictures over through core::runOnGui().
+// GUI thread only; jobs hand their pictures to the GUI thread with their result.
 
 #include <QImage>
 #include <QPixmap>

@@ -8,9 +8,11 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 namespace ui {
 namespace {
@@ -19,56 +21,81 @@ namespace {
 // sheets come in two rounds), few enough for the image host.
 constexpr int kSheetsAtOnce = 5;
 
-// Cuts the sheets of one load as they arrive, each on a worker of its own, so that every core cuts
-// while the network brings the next ones.
+// Cuts the sheets of one load as they arrive, each as a job of the pool, so that every core cuts
+// while the network brings the next ones. The loader never waits on the pool for a cut that has
+// not begun: take() cuts those itself, so a pool busy with loaders still ends every load.
 class SheetCutter {
 public:
-    explicit SheetCutter(int frames) : sheets_(frames), sheetsWanted_(sheets_.sheetsWanted()) {}
-    // The workers use this object until their cut is handed over.
-    ~SheetCutter() { waitForCuts(); }
+    explicit SheetCutter(int frames) : shared_(std::make_shared<Shared>(frames)) {}
+    ~SheetCutter() { take(false); }
     SheetCutter(const SheetCutter &) = delete;
     SheetCutter &operator=(const SheetCutter &) = delete;
 
-    int sheetsWanted() const { return sheetsWanted_; }
+    int sheetsWanted() const { return shared_->sheetsWanted; }
 
     // Starts cutting sheet `sheet` unless its frames can no longer be shown; answers whether the
     // outcome of the load is still open.
     bool add(int sheet, std::string bytes) {
+        auto cut = std::make_shared<Cut>(sheet, std::move(bytes));
         {
-            std::lock_guard lock(mutex_);
-            if (!sheets_.wanted(sheet))
-                return !sheets_.decided();
-            ++cutting_;
+            std::lock_guard lock(shared_->mutex);
+            if (!shared_->sheets.wanted(sheet))
+                return !shared_->sheets.decided();
+            shared_->cuts.push_back(cut);
+            ++shared_->cutting;
         }
-        core::startWorker([this, sheet, bytes = std::move(bytes), frames = sheets_.frames()] {
-            imaging::PreviewSheets::SheetFrames cut = imaging::PreviewSheets::cutSheet(bytes, sheet, frames);
-            std::lock_guard lock(mutex_);
-            sheets_.put(sheet, std::move(cut));
-            --cutting_;
-            cutDone_.notify_all();
-        });
-        std::lock_guard lock(mutex_);
-        return !sheets_.decided();
+        core::startWorker([shared = shared_, cut] { shared->run(*cut, true); });
+        std::lock_guard lock(shared_->mutex);
+        return !shared_->sheets.decided();
     }
 
-    // Once every cut started has ended.
-    imaging::PreviewTiles take() {
-        waitForCuts();
-        std::lock_guard lock(mutex_);
-        return sheets_.take();
+    // Once every cut started has ended: cuts the sheets no worker has begun (or drops them, for a
+    // load that was cancelled) and waits for the rest.
+    imaging::PreviewTiles take(bool cutRest = true) {
+        std::vector<std::shared_ptr<Cut>> cuts;
+        {
+            std::lock_guard lock(shared_->mutex);
+            cuts.swap(shared_->cuts);
+        }
+        for (const std::shared_ptr<Cut> &cut : cuts)
+            shared_->run(*cut, cutRest);
+        std::unique_lock lock(shared_->mutex);
+        shared_->cutDone.wait(lock, [this] { return shared_->cutting == 0; });
+        return shared_->sheets.take();
     }
 
 private:
-    void waitForCuts() {
-        std::unique_lock lock(mutex_);
-        cutDone_.wait(lock, [this] { return cutting_ == 0; });
-    }
-
-    std::mutex mutex_;
-    std::condition_variable cutDone_;
-    int cutting_ = 0;
-    imaging::PreviewSheets sheets_;
-    const int sheetsWanted_;
+    struct Cut {
+        Cut(int sheet, std::string bytes) : sheet(sheet), bytes(std::move(bytes)) {}
+        int sheet;
+        std::string bytes;
+        std::atomic<bool> claimed{false};
+    };
+    struct Shared {
+        explicit Shared(int frames) : frames(frames), sheets(frames), sheetsWanted(sheets.sheetsWanted()) {}
+        // Cuts the sheet unless another thread has claimed it first; `doCut` false drops it.
+        void run(Cut &cut, bool doCut) {
+            if (cut.claimed.exchange(true))
+                return;
+            std::optional<imaging::PreviewSheets::SheetFrames> cutFrames;
+            if (doCut)
+                cutFrames = imaging::PreviewSheets::cutSheet(cut.bytes, cut.sheet, frames);
+            std::string().swap(cut.bytes);
+            std::lock_guard lock(mutex);
+            if (cutFrames)
+                sheets.put(cut.sheet, std::move(*cutFrames));
+            --cutting;
+            cutDone.notify_all();
+        }
+        const int frames;
+        std::mutex mutex;
+        std::condition_variable cutDone;
+        int cutting = 0;                        // cuts added and not yet done by whoever claimed them
+        std::vector<std::shared_ptr<Cut>> cuts; // handed to the pool, not yet taken back
+        imaging::PreviewSheets sheets;
+        const int sheetsWanted;
+    };
+    std::shared_ptr<Shared> shared_;
 };
 
 } // namespace
@@ -99,34 +126,28 @@ SlidePreview::SlidePreview(const SlidePreviewControls &controls, core::ProgramSt
 }
 
 void SlidePreview::startLoader(const std::string &pptvId) {
-    loads_.start([self = QPointer<SlidePreview>(this), pptvId] { load(self, pptvId); });
+    c_.stateLabel->setText(QStringLiteral("正在加载"));
+    setTextColor(c_.stateLabel, kPreviewLoadingColor);
+    loads_.start([this, pptvId](const core::JobToken &job) { load(job, pptvId); });
 }
 
-void SlidePreview::load(const QPointer<SlidePreview> &self, const std::string &pptvId) {
-    bool alive = false;
-    core::runOnGui([&] {
-        if (!self)
-            return;
-        alive = true;
-        self->c_.stateLabel->setText(QStringLiteral("正在加载"));
-        setTextColor(self->c_.stateLabel, kPreviewLoadingColor);
-    });
-    if (!alive)
-        return;
+void SlidePreview::cancelLoader() { loads_.cancel(); }
 
+void SlidePreview::load(const core::JobToken &job, const std::string &pptvId) {
     const net::PageResult page =
         net::httpRequest(std::string(net::kPptvPageAddress) + imaging::showPagePath(pptvId));
+    if (job.cancelled())
+        return;
     const imaging::ShowPageInfo info = imaging::parseShowPage(page.ok() ? page.utf8Text() : std::string());
     const int frames = imaging::frameCount(info.duration);
-    core::runOnGui([&] {
-        // A bar cannot hold position 1 with a maximum below 1; such a load fails anyway and the
-        // bar keeps the range the click gave it.
-        if (self && frames >= 1)
-            self->c_.bar->setRange(0, frames);
-    });
+    // A bar cannot hold position 1 with a maximum below 1; such a load fails anyway and the bar
+    // keeps the range the click gave it.
+    if (frames >= 1)
+        job.publish([this, frames] { c_.bar->setRange(0, frames); });
 
     // The sheets come a few at a time over kept connections, each cut as it arrives. Once the
-    // outcome is known (every sheet in, or one failed with all before it in) the rest are dropped.
+    // outcome is known (every sheet in, or one failed with all before it in) the rest are dropped;
+    // a newer click drops them all at once.
     SheetCutter sheets(frames);
     std::vector<std::string> addresses;
     for (int n = 0; n < sheets.sheetsWanted(); ++n)
@@ -136,37 +157,41 @@ void SlidePreview::load(const QPointer<SlidePreview> &self, const std::string &p
         [&sheets](std::size_t n, net::PageResult sheet) {
             return sheets.add(static_cast<int>(n), sheet.ok() ? std::move(sheet.body) : std::string());
         },
-        [] { return core::shuttingDown(); });
+        [&job] { return job.cancelled(); });
+    if (job.cancelled())
+        return;
     imaging::PreviewTiles cut = sheets.take();
     const bool success = frames > 0 && cut.tiles.size() == static_cast<size_t>(frames);
     auto tiles = std::make_shared<const std::vector<std::string>>(std::move(cut.tiles));
-
-    core::runOnGui([&] {
-        if (!self)
-            return;
-        const SlidePreviewControls &c = self->c_;
-        // Frames and maximum are replaced together, here on the GUI thread where the mouse
-        // handler reads them.
-        self->tiles_ = tiles;
-        self->tilesMaximum_ = frames;
-        if (success) {
-            const int tileWidth = static_cast<int>(cut.tileWidth), tileHeight = static_cast<int>(cut.tileHeight);
-            c.frame->setGeometry(c.frame->x(), static_cast<int>(c.bar->y() - cut.tileHeight - 12),
-                                 static_cast<int>(cut.tileWidth + 4), static_cast<int>(cut.tileHeight + 4));
-            c.picture->setGeometry(2, 2, tileWidth, tileHeight);
-            c.pointer->setGeometry(c.frame->x(), c.frame->y() + c.frame->height() - 2, c.frame->width(),
-                                   c.pointer->height());
-            c.stateLabel->setText(QString::fromStdString(imaging::timeText(info.duration)));
-            setTextColor(c.stateLabel, kPreviewReadyColor);
-            c.bar->setEnabled(true);
-            self->ready_ = true;
-        } else {
-            c.stateLabel->setText(QStringLiteral("加载失败"));
-            c.bar->setValue(1);
-            c.bar->setEnabled(false);
-            self->ready_ = false;
-        }
+    const QString duration = QString::fromStdString(imaging::timeText(info.duration));
+    job.publish([this, tiles, frames, success, duration, tileWidth = static_cast<int>(cut.tileWidth),
+                 tileHeight = static_cast<int>(cut.tileHeight)] {
+        showLoad(tiles, frames, success ? std::optional<QSize>(QSize(tileWidth, tileHeight)) : std::nullopt,
+                 duration);
     });
+}
+
+void SlidePreview::showLoad(const Tiles &tiles, int frames, std::optional<QSize> tileSize, const QString &duration) {
+    // Frames and maximum are replaced together, here on the GUI thread where the mouse handler
+    // reads them.
+    tiles_ = tiles;
+    tilesMaximum_ = frames;
+    if (tileSize) {
+        c_.frame->setGeometry(c_.frame->x(), c_.bar->y() - tileSize->height() - 12, tileSize->width() + 4,
+                              tileSize->height() + 4);
+        c_.picture->setGeometry(2, 2, tileSize->width(), tileSize->height());
+        c_.pointer->setGeometry(c_.frame->x(), c_.frame->y() + c_.frame->height() - 2, c_.frame->width(),
+                                c_.pointer->height());
+        c_.stateLabel->setText(duration);
+        setTextColor(c_.stateLabel, kPreviewReadyColor);
+        c_.bar->setEnabled(true);
+        ready_ = true;
+    } else {
+        c_.stateLabel->setText(QStringLiteral("加载失败"));
+        c_.bar->setValue(1);
+        c_.bar->setEnabled(false);
+        ready_ = false;
+    }
 }
 
 void SlidePreview::showBox(bool shown) {

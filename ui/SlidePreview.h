@@ -1,5 +1,5 @@
 #pragma once
-// The slide preview of a Mandarin episode: a loader on a worker thread fetches the episode's show
+// The slide preview of a Mandarin episode: a loader on the pool fetches the episode's show
 // page and sprite sheets and cuts them into one picture per frame; moving the mouse along the
 // preview bar then shows the frame at that point in a small frame above the bar.
 
@@ -13,6 +13,7 @@
 #include <QProgressBar>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,11 @@ public:
 
     SlidePreview(const SlidePreviewControls &controls, core::ProgramState &state, QObject *parent = nullptr);
 
-    // Starts one loader on a worker for the episode with this PPTV id. Loads run one at a time;
-    // a loader whose episode a newer click has replaced by its turn does nothing.
+    // Starts one loader on the pool for the episode with this PPTV id, and shows that it loads.
+    // It cancels the loader before: that one's transfers end at once and nothing of it is shown.
     void startLoader(const std::string &pptvId);
+    // Cancels the running loader, if any (a click on an episode without a preview).
+    void cancelLoader();
 
     // GUI thread: whether the last load succeeded, and the frames it published (frame k is
     // element k - 1) with the maximum they belong to.
@@ -57,8 +60,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The loader itself, on its worker. Does nothing once the preview is gone.
-    static void load(const QPointer<SlidePreview> &self, const std::string &pptvId);
+    // The loader itself, on the pool: touches no member, hands its outcome to showLoad().
+    void load(const core::JobToken &job, const std::string &pptvId);
+    // GUI thread: a load's outcome; `tileSize` for a load that has every frame.
+    void showLoad(const Tiles &tiles, int frames, std::optional<QSize> tileSize, const QString &duration);
     void showBox(bool shown);
 
     SlidePreviewControls c_;

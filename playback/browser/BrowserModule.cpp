@@ -25,6 +25,7 @@
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWebEnginePage>
@@ -42,7 +43,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -224,6 +224,20 @@ bool namesLocalHost(const QUrl &address) {
     return !literal.isGlobal() || literal.isLinkLocal() || literal.isSiteLocal() || literal.isUniqueLocalUnicast();
 }
 
+// The threads the page's own loads run on: a few, kept for the program's life so that plays never
+// start and end threads. A load waits on its thread while the page has not read what it holds, so
+// there are more of them than cores. Never destroyed: a load still waiting for a page that is gone
+// at the process's end must not hold the end up.
+QThreadPool *loadPool() {
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(8);
+        made->setExpiryTimeout(-1);
+        return made;
+    }();
+    return pool;
+}
+
 // Serves the page files the program asked to show, each under a number of its own, the
 // emulator's files and the blank page; anything else is not found.
 class PlayerSchemeHandler : public QWebEngineUrlSchemeHandler {
@@ -323,7 +337,7 @@ private:
         QPointer<LoadBody> body = new LoadBody(state, job);
         QPointer<PlayerSchemeHandler> handler = this;
         const pagefetch::Fetch fetch = g_fetch;
-        std::thread([=, lines = std::move(lines)] {
+        loadPool()->start([=, lines = std::move(lines)] {
             bool headGiven = false;
             const auto onHead = [&](long status, const std::string &headerBlock) {
                 headGiven = true;
@@ -380,7 +394,7 @@ private:
                 else
                     emit body->readChannelFinished();
             });
-        }).detach();
+        });
     }
 
     // The agent the page's own requests name.

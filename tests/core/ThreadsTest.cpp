@@ -1,5 +1,5 @@
-// The program's threads: calls handed to the GUI thread, owned workers joined at shutdown, and job
-// lanes that skip requests a newer one has replaced.
+// The program's threads: the bounded pool, calls handed to the GUI thread, job lanes whose newer
+// request cancels the older one, and the shutdown.
 
 #include "core/Threads.h"
 
@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -23,7 +24,7 @@ bool waitUntil(const std::function<bool()> &condition) {
     return condition();
 }
 
-// A gate a worker waits at until the test opens it.
+// A gate workers wait at until the test opens it.
 class Gate {
 public:
     void open() {
@@ -35,6 +36,13 @@ public:
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return open_; });
     }
+    // For a lane's job: until the gate opens or the job is cancelled; answers whether it opened.
+    bool waitUnlessCancelled(const core::JobToken &job) {
+        std::unique_lock lock(mutex_);
+        while (!open_ && !job.cancelled())
+            changed_.wait_for(lock, std::chrono::milliseconds(5));
+        return open_;
+    }
 
 private:
     std::mutex mutex_;
@@ -42,46 +50,101 @@ private:
     bool open_ = false;
 };
 
-TEST(Threads, WorkersHandTheirCallsToTheGuiThread) {
+TEST(Threads, WorkersHandTheirResultsToTheGuiThread) {
     ASSERT_TRUE(core::isGuiThread());
     std::atomic<bool> ranOnGui{false}, workerWasGui{true};
-    std::atomic<int> answer{0};
+    bool postedOnGui = false;
     core::startWorker([&] {
         workerWasGui = core::isGuiThread();
         core::runOnGui([&] { ranOnGui = core::isGuiThread(); });
-        answer = core::readOnGui<int>([] { return 42; });
+        core::postToGui([&] { postedOnGui = core::isGuiThread(); });
     });
+    // A handed-over call counts as work until it has run.
     ASSERT_TRUE(waitUntil([] { return core::runningWorkers() == 0; }));
     EXPECT_FALSE(workerWasGui);
     EXPECT_TRUE(ranOnGui);
-    EXPECT_EQ(answer, 42);
+    EXPECT_TRUE(postedOnGui);
 }
 
-TEST(Threads, BurstOfRequestsRunsTheFirstAndTheNewestOnly) {
-    core::JobLane lane;
+TEST(Threads, ThePoolStaysBoundedHoweverManyJobsCome) {
     Gate gate;
-    std::mutex ranMutex;
-    std::vector<int> ran;
-    std::atomic<bool> firstStarted{false};
-    lane.start([&] {
-        firstStarted = true;
-        gate.wait();
-        std::lock_guard lock(ranMutex);
-        ran.push_back(0);
-    });
-    ASSERT_TRUE(waitUntil([&] { return firstStarted.load(); }));
-    // Nine more requests while the first holds the lane: only the newest is still wanted.
-    for (int i = 1; i <= 9; ++i)
-        lane.start([&, i] {
-            std::lock_guard lock(ranMutex);
-            ran.push_back(i);
+    std::atomic<int> ended{0};
+    constexpr int kJobs = 40;
+    for (int i = 0; i < kJobs; ++i)
+        core::startWorker([&] {
+            gate.wait();
+            ++ended;
         });
+    const int bound = static_cast<int>(std::max(2u, std::thread::hardware_concurrency())) + 4;
+    EXPECT_LE(core::poolThreads(), bound);
+    EXPECT_GE(core::poolThreads(), 1);
     gate.open();
     ASSERT_TRUE(waitUntil([] { return core::runningWorkers() == 0; }));
-    EXPECT_EQ(ran, (std::vector<int>{0, 9}));
+    EXPECT_EQ(ended, kJobs);
+    EXPECT_LE(core::poolThreads(), bound);
 }
 
-TEST(Threads, ShutdownWakesWaitingWorkersAndJoinsThem) {
+TEST(Threads, ANewerRequestCancelsTheOlderAndABurstRunsTheNewestOnly) {
+    core::JobLane lane;
+    Gate gate;
+    std::atomic<bool> firstStarted{false}, firstCancelled{false};
+    std::mutex ranMutex;
+    std::vector<int> ran;
+    std::vector<int> applied; // GUI thread only
+    lane.start([&](const core::JobToken &job) {
+        firstStarted = true;
+        firstCancelled = !gate.waitUnlessCancelled(job);
+        job.publish([&] { applied.push_back(0); });
+    });
+    ASSERT_TRUE(waitUntil([&] { return firstStarted.load(); }));
+    // Nine more requests while the first runs: the first is cancelled (it never sees its gate
+    // open), and of the nine only the newest is still wanted when the first has returned.
+    for (int i = 1; i <= 9; ++i)
+        lane.start([&, i](const core::JobToken &job) {
+            {
+                std::lock_guard lock(ranMutex);
+                ran.push_back(i);
+            }
+            job.publish([&, i] { applied.push_back(i); });
+        });
+    ASSERT_TRUE(waitUntil([] { return core::runningWorkers() == 0; }));
+    EXPECT_TRUE(firstCancelled);
+    EXPECT_EQ(ran, std::vector<int>{9});
+    EXPECT_EQ(applied, std::vector<int>{9});
+}
+
+TEST(Threads, AResultOnItsWayIsDroppedWhenANewerRequestCame) {
+    core::JobLane lane;
+    Gate published;
+    std::vector<int> applied;
+    lane.start([&](const core::JobToken &job) {
+        job.publish([&] { applied.push_back(1); });
+        published.open();
+    });
+    // The result is handed over but not yet run (this thread handles no event meanwhile).
+    published.wait();
+    lane.start([&](const core::JobToken &) {});
+    ASSERT_TRUE(waitUntil([] { return core::runningWorkers() == 0; }));
+    EXPECT_TRUE(applied.empty());
+
+    // The same for a lane that is cancelled, or goes, while its job runs.
+    Gate started;
+    std::atomic<bool> cancelledSeen{false};
+    {
+        core::JobLane going;
+        going.start([&](const core::JobToken &job) {
+            started.open();
+            cancelledSeen = !Gate().waitUnlessCancelled(job);
+            job.publish([&] { applied.push_back(2); });
+        });
+        started.wait();
+    }
+    ASSERT_TRUE(waitUntil([] { return core::runningWorkers() == 0; }));
+    EXPECT_TRUE(cancelledSeen);
+    EXPECT_TRUE(applied.empty());
+}
+
+TEST(Threads, ShutdownCancelsJobsWakesWaitingWorkersAndEndsThePool) {
     Gate gate;
     std::atomic<int> answered{-1};
     // This worker asks the GUI thread for something while the GUI thread never looks: only the
@@ -90,28 +153,29 @@ TEST(Threads, ShutdownWakesWaitingWorkersAndJoinsThem) {
         gate.wait();
         answered = core::runOnGui([] {}) ? 1 : 0;
     });
+    // A lane's job that runs until it is cancelled.
+    core::JobLane lane;
+    std::atomic<bool> laneStarted{false}, laneCancelled{false};
+    lane.start([&](const core::JobToken &job) {
+        laneStarted = true;
+        laneCancelled = !Gate().waitUnlessCancelled(job);
+    });
+    ASSERT_TRUE(waitUntil([&] { return laneStarted.load(); }));
     gate.open();
     EXPECT_TRUE(core::beginShutdown(5000));
     EXPECT_EQ(core::runningWorkers(), 0);
+    EXPECT_EQ(core::poolThreads(), 0);
     EXPECT_EQ(answered, 0);
+    EXPECT_TRUE(laneCancelled);
     EXPECT_TRUE(core::shuttingDown());
-    // After the shutdown, lanes start nothing and calls are refused.
+    // After the shutdown, nothing starts and calls are refused.
     std::atomic<bool> ran{false};
-    core::JobLane lane;
-    lane.start([&] { ran = true; });
+    lane.start([&](const core::JobToken &) { ran = true; });
+    core::startWorker([&] { ran = true; });
+    EXPECT_EQ(core::runningWorkers(), 0);
     EXPECT_TRUE(core::beginShutdown(5000));
     EXPECT_FALSE(ran);
     core::resetShutdownForTesting();
-}
-
-TEST(Threads, WaitPumpingHandlesEventsOnTheGuiThread) {
-    bool handled = false;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { handled = true; }, Qt::QueuedConnection);
-    EXPECT_TRUE(core::waitPumping(20));
-    EXPECT_TRUE(handled);
-    // Nonsense waits return at once.
-    EXPECT_TRUE(core::waitPumping(-1));
-    EXPECT_TRUE(core::waitPumping(1e12, 3));
 }
 
 } // namespace

@@ -4,16 +4,19 @@
 
 #include "app/Pictures.h"
 #include "catalog/Catalog.h"
+#include "imaging/PreviewFrames.h"
 #include "net/HttpRequest.h"
 #include "net/Services.h"
 #include "text/Gbk.h"
 #include "ui/Controls.h"
 #include "ui/EpisodeDetails.h"
 
-namespace {
-// A catalogue value as the GBK text the program state holds.
-std::string gbkValue(const QString &value) { return text::toGbk(value).toStdString(); }
-} // namespace
+
+#include <QCoreApplication>
+#include <QUrl>
+
+#include <algorithm>
+#include <set>
 
 namespace previewtest {
 namespace {
@@ -30,10 +33,10 @@ TEST_P(EpisodeClickTest, JapaneseClickShowsNoPreviewAndFetchesNothing) {
     clickRow(window->tvList, 4);
     const catalog::Catalog &t = catalog::tables();
     EXPECT_TRUE(window->detailBanner->isHidden());
-    EXPECT_EQ(ui::caption(window->episodeHeading), text::gbk("名侦探岚影  第5集"));
-    EXPECT_EQ(ui::caption(window->episodeTitle), gbkValue(t[TableId::JapaneseTitles].value(5)));
-    EXPECT_EQ(ui::caption(window->previewState), text::gbk("暂无预览"));
-    EXPECT_EQ(ui::caption(window->previewTime), "00:00:00");
+    EXPECT_EQ(window->episodeHeading->text(), "名侦探岚影  第5集");
+    EXPECT_EQ(window->episodeTitle->text(), t[TableId::JapaneseTitles].value(5));
+    EXPECT_EQ(window->previewState->text(), "暂无预览");
+    EXPECT_EQ(window->previewTime->text(), "00:00:00");
     EXPECT_EQ(thumbnailShown(), noPreview());
     EXPECT_EQ(window->previewBar->value(), 1);
     EXPECT_EQ(window->previewBar->maximum(), 1000);
@@ -51,7 +54,7 @@ TEST_P(EpisodeClickTest, JapaneseClickShowsNoPreviewAndFetchesNothing) {
     // A second click leaves the banner hidden.
     clickRow(window->tvList, 0);
     EXPECT_TRUE(window->detailBanner->isHidden());
-    EXPECT_EQ(ui::caption(window->episodeHeading), text::gbk("名侦探岚影  第1集"));
+    EXPECT_EQ(ui::fromQString(window->episodeHeading->text()), text::gbk("名侦探岚影  第1集"));
 }
 
 TEST_P(EpisodeClickTest, MandarinClickFetchesTheThumbnailOnceAndShowsIt) {
@@ -85,7 +88,7 @@ TEST_P(EpisodeClickTest, ThreeQuickClicksEndWithTheThirdEpisode) {
     ASSERT_TRUE(waitForPreview());
 
     EXPECT_EQ(thumbnailShown(), net::httpRequest(mandarin(TableId::MandarinThumbUrls, 3)).body);
-    EXPECT_EQ(ui::caption(window->previewState), "00:10:00");
+    EXPECT_EQ(window->previewState->text(), "00:10:00");
     EXPECT_EQ(window->previewBar->maximum(), 99);
     EXPECT_TRUE(window->previewBar->isEnabled());
     EXPECT_EQ(window->slidePreview()->tilesMaximum(), 99);
@@ -126,6 +129,112 @@ TEST_P(EpisodeClickTest, BurstOfTenClicksFetchesTheLastRowOnce) {
     EXPECT_TRUE(window->slidePreview()->ready());
 }
 
+// Watches every event the GUI thread handles for a sign of one episode's load: its duration in
+// the state label, its frames, or its thumbnail. A result is applied inside an event, and the
+// label's colour change is an event of its own, so nothing shown escapes it.
+class ShownWatch : public QObject {
+public:
+    ShownWatch(app::MainWindow *window, std::string duration, size_t frames, std::string thumbnail)
+        : window_(window), duration_(std::move(duration)), frames_(frames), thumbnail_(std::move(thumbnail)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~ShownWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        look();
+        return QObject::eventFilter(watched, event);
+    }
+    void look() {
+        if (window_->previewState->text() == QString::fromStdString(duration_))
+            seen.insert("its duration");
+        if (window_->slidePreview()->tiles()->size() == frames_ ||
+            (window_->previewBar->isEnabled() && window_->previewBar->maximum() == static_cast<int>(frames_)))
+            seen.insert("its frames");
+        if (window_->thumbnail->backgroundPictureBytes() == thumbnail_)
+            seen.insert("its thumbnail");
+    }
+    std::set<std::string> seen;
+
+private:
+    app::MainWindow *window_;
+    std::string duration_;
+    size_t frames_;
+    std::string thumbnail_;
+};
+
+TEST_P(EpisodeClickTest, ASlowEpisodeShowsNothingOnceAnotherIsClicked) {
+    // Episode 1 loads slowly; the Mandarin episode clicked next has a thumbnail on another host and
+    // a show page without a duration, so its own load needs no sheet and fails at once. A Japanese
+    // episode has no preview at all.
+    const int slow = 1;
+    int next = 2;
+    const QUrl slowThumbnail(QString::fromStdString(mandarin(TableId::MandarinThumbUrls, slow)));
+    while (QUrl(QString::fromStdString(mandarin(TableId::MandarinThumbUrls, next))).host() == slowThumbnail.host())
+        ++next;
+    servicesim::Scenario scenario;
+    scenario.durations = {{mandarin(TableId::MandarinPptvIds, slow), 1440},
+                          {mandarin(TableId::MandarinPptvIds, next), -1}};
+    sim().setScenario(scenario);
+    const std::string slowPicture = net::httpRequest(slowThumbnail.toString().toStdString()).body;
+    const std::string nextPicture = net::httpRequest(mandarin(TableId::MandarinThumbUrls, next)).body;
+    const std::string slowSprite = servicesim::spriteIdFor(mandarin(TableId::MandarinPptvIds, slow));
+    const std::string sheet =
+        net::httpRequest(std::string(net::kPptvImageAddress) + imaging::spriteSheetPath(slowSprite, 0)).body;
+    ASSERT_FALSE(slowPicture.empty());
+    ASSERT_FALSE(sheet.empty());
+    ASSERT_NE(slowPicture, nextPicture);
+    const std::string slowThumbnailAnswer =
+        slowThumbnail.host().toStdString() + " " + slowThumbnail.path().toStdString();
+
+    for (const bool japanese : {false, true}) {
+        SCOPED_TRACE(japanese ? "then a Japanese episode" : "then another Mandarin episode");
+        chooseAudio(1);
+        // Each of its answers would take about four seconds: long enough to click the next episode
+        // while they run, short enough that a loader not cancelled shows them.
+        sim().setThrottle(slowThumbnail.host().toStdString(), slowPicture.size() / 4);
+        sim().setThrottle(net::kPptvImageHost, sheet.size() / 4);
+        sim().clearRequests();
+
+        clickRow(window->tvList, slow - 1);
+        // Its thumbnail and its sheets are on their way.
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return requestCount(slowThumbnail.host().toStdString()) == 1 && sheetPaths().size() == 3; }, 20000));
+        ShownWatch watch(window.get(), "00:24:00", 239, slowPicture);
+        watch.look();
+        ASSERT_TRUE(watch.seen.empty()) << *watch.seen.begin();
+
+        if (japanese) {
+            // The list changes audio without waiting for the slow episode's jobs.
+            window->audioChoice->setCurrentIndex(0);
+            emit window->audioChoice->activated(0);
+            ASSERT_TRUE(testsupport::waitUntil([&] { return window->tvList->model()->rowCount() > 0; }));
+            clickRow(window->tvList, 4);
+        } else {
+            clickRow(window->tvList, next - 1);
+        }
+        // Its transfers end early: the simulator sees every one of them given up half-way.
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] {
+                const std::vector<std::string> abandoned = sim().abandonedAnswers();
+                const auto sheets = std::count_if(abandoned.begin(), abandoned.end(), [](const std::string &answer) {
+                    return answer.starts_with(std::string(net::kPptvImageHost) + " ");
+                });
+                return std::count(abandoned.begin(), abandoned.end(), slowThumbnailAnswer) == 1 && sheets == 3;
+            },
+            20000));
+        sim().setThrottle(slowThumbnail.host().toStdString(), 0);
+        sim().setThrottle(net::kPptvImageHost, 0);
+        ASSERT_TRUE(waitForPreview());
+
+        // The next episode is shown, and nothing of the slow one ever was after the click.
+        EXPECT_TRUE(thumbnailShown() == (japanese ? noPreview() : nextPicture)) << "another picture is shown";
+        EXPECT_EQ(window->previewState->text(), QString::fromUtf8(japanese ? "暂无预览" : "加载失败"));
+        EXPECT_EQ(window->previewBar->maximum(), 1000);
+        EXPECT_FALSE(window->previewBar->isEnabled());
+        EXPECT_FALSE(window->slidePreview()->ready());
+        EXPECT_TRUE(watch.seen.empty()) << *watch.seen.begin();
+    }
+}
+
 // An empty answer, an error page under a failing status and no answer at all are alike: no picture.
 TEST_P(EpisodeClickTest, ThumbnailThatDoesNotArriveShowsNoPreview) {
     chooseAudio(1);
@@ -155,10 +264,10 @@ TEST_P(EpisodeClickTest, NameWrapsFromThirtyOneBytes) {
     const int second = list->episodes()->insertRow({"902", QString::fromStdString(thirtyOne), "s", {}, {}, {}, {}});
     clickRow(list, first);
     EXPECT_FALSE(window->episodeTitle->wordWrap());
-    EXPECT_EQ(ui::caption(window->episodeHeading), text::gbk("名侦探岚影  第901集"));
+    EXPECT_EQ(ui::fromQString(window->episodeHeading->text()), text::gbk("名侦探岚影  第901集"));
     clickRow(list, second);
     EXPECT_TRUE(window->episodeTitle->wordWrap());
-    EXPECT_EQ(ui::caption(window->episodeTitle), thirtyOne);
+    EXPECT_EQ(ui::fromQString(window->episodeTitle->text()), thirtyOne);
 }
 
 TEST_P(EpisodeClickTest, TitlesThatLookLikeMarkupShowAsText) {

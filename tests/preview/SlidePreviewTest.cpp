@@ -89,7 +89,7 @@ TEST_P(SlidePreviewTest, DurationOf1440Gives239FramesFromThreeSheets) {
     EXPECT_TRUE(window->previewBar->isEnabled());
     EXPECT_TRUE(window->slidePreview()->ready());
     ASSERT_EQ(window->slidePreview()->tiles()->size(), 239u);
-    EXPECT_EQ(ui::caption(window->previewState), "00:24:00");
+    EXPECT_EQ(ui::fromQString(window->previewState->text()), "00:24:00");
     EXPECT_EQ(ui::textColor(window->previewState), ui::kPreviewReadyColor);
     EXPECT_EQ(window->previewState->palette().color(QPalette::WindowText), QColor(0, 128, 128));
 
@@ -123,7 +123,7 @@ TEST_P(SlidePreviewTest, FailedLoadsEndDisabledAtPositionOne) {
         scenario.missingSpriteSheets = c.missingSheets;
         sim().setScenario(scenario);
         previewEpisode(3);
-        EXPECT_EQ(ui::caption(window->previewState), text::gbk("加载失败"));
+        EXPECT_EQ(ui::fromQString(window->previewState->text()), text::gbk("加载失败"));
         EXPECT_EQ(ui::textColor(window->previewState), ui::kPreviewLoadingColor);
         EXPECT_FALSE(window->previewBar->isEnabled());
         EXPECT_EQ(window->previewBar->value(), 1);
@@ -210,7 +210,7 @@ TEST_P(SlidePreviewTest, FramesAreThoseOfTheSheetsTakenOneAfterAnother) {
         EXPECT_TRUE(*window->slidePreview()->tiles() == expected.tiles)
             << window->slidePreview()->tiles()->size() << " frames against " << expected.tiles.size();
         EXPECT_EQ(window->slidePreview()->tilesMaximum(), frames);
-        EXPECT_EQ(ui::caption(window->previewState), success ? imaging::timeText(c.duration) : text::gbk("加载失败"));
+        EXPECT_EQ(ui::fromQString(window->previewState->text()), success ? imaging::timeText(c.duration) : text::gbk("加载失败"));
         EXPECT_EQ(window->previewBar->isEnabled(), success);
         if (!success)
             EXPECT_EQ(window->previewBar->value(), 1);
@@ -228,7 +228,7 @@ TEST_P(SlidePreviewTest, ASuccessAfterAFailureIsReadyAgain) {
     clickRow(window->tvList, 3);
     ASSERT_TRUE(waitForPreview());
     EXPECT_TRUE(window->slidePreview()->ready());
-    EXPECT_EQ(ui::caption(window->previewState), "01:02:05");
+    EXPECT_EQ(ui::fromQString(window->previewState->text()), "01:02:05");
     EXPECT_EQ(window->previewBar->maximum(), 619);
 }
 
@@ -244,7 +244,7 @@ TEST_P(SlidePreviewTest, HoverShowsTheFrameDrawnForThePosition) {
     EXPECT_EQ(QWidget::mouseGrabber(), window->previewBar);
     EXPECT_TRUE(boxShown());
     EXPECT_EQ(window->previewBar->value(), 119);
-    EXPECT_EQ(ui::caption(window->previewTime), "00:11:54");
+    EXPECT_EQ(ui::fromQString(window->previewTime->text()), "00:11:54");
     EXPECT_EQ(window->previewFrame->x(), static_cast<int>(198 - 164 / 2.0 - 4));
     EXPECT_EQ(window->previewPointer->x(), window->previewFrame->x() + 4);
 
@@ -264,7 +264,7 @@ TEST_P(SlidePreviewTest, HoverShowsTheFrameDrawnForThePosition) {
     // box hides and the capture is released.
     moveMouseTo(68, y);
     EXPECT_EQ(window->previewBar->value(), 1);
-    EXPECT_EQ(ui::caption(window->previewTime), "00:00:06");
+    EXPECT_EQ(ui::fromQString(window->previewTime->text()), "00:00:06");
     EXPECT_LT(differingPixels(decoded(window->previewPicture->backgroundPictureBytes()), drawnFrame(1)), 0.5);
     // At either end of the bar the box stays whole inside the window, the pointer under it.
     const auto boxInClient = [&] {
@@ -276,7 +276,7 @@ TEST_P(SlidePreviewTest, HoverShowsTheFrameDrawnForThePosition) {
     EXPECT_TRUE(window->centralWidget()->rect().contains(boxInClient())) << boxInClient().x();
     moveMouseTo(68 + 261 + 30, y);
     EXPECT_EQ(window->previewBar->value(), 239);
-    EXPECT_EQ(ui::caption(window->previewTime), "00:23:54");
+    EXPECT_EQ(ui::fromQString(window->previewTime->text()), "00:23:54");
     EXPECT_FALSE(state->hoverCapture);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     EXPECT_TRUE(boxHidden());

@@ -35,7 +35,7 @@ protected:
 TEST_F(StartupTest, NoticeAndCounterRunAtStartAndTheCounterNamesItsOrigin) {
     core::setStartupServicesEnabled(true);
     start();
-    // They start once the filled list is shown, each on a worker of its own.
+    // They start once the filled list is shown, each as a job of the pool.
     ASSERT_TRUE(testsupport::waitUntil([&] { return sim().counterVisits() == 1; }, 20000));
     ASSERT_TRUE(testsupport::waitForWorkers(20000));
     EXPECT_EQ(requestsTo(net::kNoteHost).size(), 1u);
