@@ -166,7 +166,7 @@ TEST_P(SlidePreviewTest, AnswersWithAFailingStatusAreFailuresWhateverTheirBytes)
         const QUrl url(QString::fromStdString(c.address));
         sim().setResponse(c.host, url.path().toStdString(), {c.status, {}, real.body, "image/jpeg"});
         previewEpisode(3);
-        EXPECT_EQ(ui::caption(window->previewState), text::gbk("加载失败"));
+        EXPECT_EQ(window->previewState->text(), "加载失败");
         EXPECT_FALSE(window->previewBar->isEnabled());
         EXPECT_FALSE(window->slidePreview()->ready());
     }
