@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -84,7 +85,7 @@ TEST(Threads, ThePoolStaysBoundedHoweverManyJobsCome) {
     EXPECT_LE(core::poolThreads(), bound);
 }
 
-TEST(Threads, ANewerRequestCancelsTheOlderAndABurstRunsTheNewestOnly) {
+TEST(Threads, ANewerRequestCancelsTheOlderAndOnlyTheNewestResultIsApplied) {
     core::JobLane lane;
     Gate gate;
     std::atomic<bool> firstStarted{false}, firstCancelled{false};
@@ -98,7 +99,8 @@ TEST(Threads, ANewerRequestCancelsTheOlderAndABurstRunsTheNewestOnly) {
     });
     ASSERT_TRUE(waitUntil([&] { return firstStarted.load(); }));
     // Nine more requests while the first runs: the first is cancelled (it never sees its gate
-    // open), and of the nine only the newest is still wanted when the first has returned.
+    // open). A request that finds the lane idle (the first has already returned) starts at once, so
+    // some of the nine may run; the newest always does, and only its result is applied.
     for (int i = 1; i <= 9; ++i)
         lane.start([&, i](const core::JobToken &job) {
             {
@@ -109,7 +111,9 @@ TEST(Threads, ANewerRequestCancelsTheOlderAndABurstRunsTheNewestOnly) {
         });
     ASSERT_TRUE(waitUntil([] { return core::runningWorkers() == 0; }));
     EXPECT_TRUE(firstCancelled);
-    EXPECT_EQ(ran, std::vector<int>{9});
+    ASSERT_FALSE(ran.empty());
+    EXPECT_EQ(ran.back(), 9);
+    EXPECT_TRUE(std::is_sorted(ran.begin(), ran.end()));
     EXPECT_EQ(applied, std::vector<int>{9});
 }
 

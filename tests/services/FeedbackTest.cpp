@@ -59,6 +59,17 @@ protected:
         emit window->newCaptcha->pressed();
         ASSERT_TRUE(eventually([&] { return window->isEnabled(); }));
     }
+    // Posts a message and expects the board's answer to be taken for an unknown failure: one post,
+    // "提交失败，未知错误", and the window still open for another try.
+    void postExpectingAnUnknownFailure() {
+        boxes.clear();
+        fill("a", "1", "hi", "8341");
+        submit();
+        EXPECT_EQ(posts().size(), 1u);
+        EXPECT_EQ(boxTexts(), std::vector<std::string>{"提交失败，未知错误"});
+        EXPECT_TRUE(window->submitButton->isEnabled());
+        EXPECT_TRUE(window->isVisible());
+    }
     std::vector<servicesim::RecordedRequest> requests(const std::string &method, const std::string &path) const {
         std::vector<servicesim::RecordedRequest> found;
         for (auto &request : requestsTo(net::kBoardContentHost))
@@ -148,14 +159,8 @@ TEST_F(FeedbackTest, UnknownAnswerFailsAndGuardsSendNothing) {
     EXPECT_TRUE(posts().empty());
 
     // The board answers with a page that shows neither the message nor the captcha complaint.
-    boxes.clear();
     sim().setResponse(net::kBoardContentHost, "/Ccenter.aspx", {200, {}, "<html><body>ok</body></html>"});
-    fill("a", "1", "hi", "8341");
-    submit();
-    EXPECT_EQ(posts().size(), 1u);
-    EXPECT_EQ(boxTexts(), std::vector<std::string>{"提交失败，未知错误"});
-    EXPECT_TRUE(window->submitButton->isEnabled());
-    EXPECT_TRUE(window->isVisible());
+    postExpectingAnUnknownFailure();
 }
 
 // A captcha or a board answer under a failing status is none, whatever bytes come with it: no
@@ -169,14 +174,8 @@ TEST_F(FeedbackTest, AnswersWithAFailingStatusAreFailures) {
     EXPECT_EQ(captchaRequests(), 1u);
     EXPECT_TRUE(window->captchaPicture->picture().isNull());
 
-    boxes.clear();
     sim().setResponse(net::kBoardContentHost, "/Ccenter.aspx", {500, {}, "<html><body>hi</body></html>"});
-    fill("a", "1", "hi", "8341");
-    submit();
-    EXPECT_EQ(posts().size(), 1u);
-    EXPECT_EQ(boxTexts(), std::vector<std::string>{"提交失败，未知错误"});
-    EXPECT_TRUE(window->submitButton->isEnabled());
-    EXPECT_TRUE(window->isVisible());
+    postExpectingAnUnknownFailure();
 }
 
 // With the board's host silent, a new captcha or a post keeps the window (and the program) answering:
