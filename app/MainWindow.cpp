@@ -128,8 +128,8 @@ void MainWindow::buildControls() {
 
     // Creation order is stacking order: the search area lies over the pages.
     buildChoices(client);
-    buildTvPage(tvPage);
-    buildMoviePage(moviePage);
+    buildTvPage(tvPage_);
+    buildMoviePage(moviePage_);
     buildSearchArea(client);
     setFocusRules();
     applyLook();
@@ -138,139 +138,145 @@ void MainWindow::buildControls() {
 
 void MainWindow::buildChoices(QWidget *client) {
     QWidget *w = client;
-    episodeUnit = label(w, "标签12", 272, 61, 40, 27, QStringLiteral("集"));
-    episodeCount = label(w, "标签11", 230, 61, 34, 27, QStringLiteral("n"));
-    episodeCount->setAlignment(Qt::AlignCenter);
-    updatedTo = label(w, "标签10", 185, 61, 40, 27, QStringLiteral("更新至"));
-    audioChoice = place(new ui::ComboBox(w), "组合框2", 93, 61, 81, 27);
-    audioChoice->addItems({QStringLiteral("日语"), QStringLiteral("国语")});
-    seriesChoice = place(new ui::ComboBox(w), "组合框1", 0, 61, 97, 27);
-    seriesChoice->addItems({QStringLiteral("TV版"), QStringLiteral("剧场版")});
+    episodeUnit_ = label(w, "标签12", 272, 61, 40, 27, QStringLiteral("集"));
+    episodeCount_ = label(w, "标签11", 230, 61, 34, 27, QStringLiteral("n"));
+    episodeCount_->setAlignment(Qt::AlignCenter);
+    updatedTo_ = label(w, "标签10", 185, 61, 40, 27, QStringLiteral("更新至"));
+    audioChoice_ = place(new ui::ComboBox(w), "组合框2", 93, 61, 81, 27);
+    audioChoice_->addItems({QStringLiteral("日语"), QStringLiteral("国语")});
+    seriesChoice_ = place(new ui::ComboBox(w), "组合框1", 0, 61, 97, 27);
+    seriesChoice_->addItems({QStringLiteral("TV版"), QStringLiteral("剧场版")});
 
-    pages = place(new QStackedWidget(w), "高级选择夹1", -1, 88, 393, 465);
-    tvPage = new QWidget;
-    tvPage->setObjectName(QStringLiteral("高级选择夹1_page0"));
-    moviePage = new QWidget;
-    moviePage->setObjectName(QStringLiteral("高级选择夹1_page1"));
-    pages->addWidget(tvPage);
-    pages->addWidget(moviePage);
+    pages_ = place(new QStackedWidget(w), "高级选择夹1", -1, 88, 393, 465);
+    tvPage_ = new QWidget;
+    tvPage_->setObjectName(QStringLiteral("高级选择夹1_page0"));
+    moviePage_ = new QWidget;
+    moviePage_->setObjectName(QStringLiteral("高级选择夹1_page1"));
+    pages_->addWidget(tvPage_);
+    pages_->addWidget(moviePage_);
 }
 
 void MainWindow::buildTvPage(QWidget *page) {
     QWidget *p = page;
-    tvList = place(new ui::EpisodeListView(p), "超级列表框1", 0, 25, 393, 315);
-    searchResults = place(new ui::EpisodeListView(p), "超级列表框2", 0, 25, 393, 315);
-    searchResults->hide();
-    numberHeading = label(p, "标签2", 0, 0, 61, 25, QStringLiteral("   集数"));
-    titleHeading = label(p, "标签3", 60, 0, 333, 25, QString(28, QLatin1Char(' ')) + QStringLiteral("目录"));
-    resultCount = label(p, "标签8", 257, 1, 132, 23, QStringLiteral("搜索到 n 个结果"));
-    resultCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    resultCount->hide();
-    noResultPicture = picture(p, "图片框1", 1, 25, 391, 315, ui::PictureBox::Fit::Natural);
-    noResultPicture->hide();
+    tvList_ = place(new ui::EpisodeListView(p), "超级列表框1", 0, 25, 393, 315);
+    searchResults_ = place(new ui::EpisodeListView(p), "超级列表框2", 0, 25, 393, 315);
+    searchResults_->hide();
+    numberHeading_ = label(p, "标签2", 0, 0, 61, 25, QStringLiteral("   集数"));
+    titleHeading_ = label(p, "标签3", 60, 0, 333, 25, QString(28, QLatin1Char(' ')) + QStringLiteral("目录"));
+    resultCount_ = label(p, "标签8", 257, 1, 132, 23, QStringLiteral("搜索到 n 个结果"));
+    resultCount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    resultCount_->hide();
+    noResultPicture_ = picture(p, "图片框1", 1, 25, 391, 315, ui::PictureBox::Fit::Natural);
+    noResultPicture_->hide();
 
-    thumbnail = picture(p, "画板1", 9, 347, 160, 90);
-    detailBanner = picture(p, "图片框2", 170, 347, 220, 90, ui::PictureBox::Fit::Natural);
-    episodeHeading = label(p, "标签4", 176, 349, 205, 17, QStringLiteral("名侦探岚影"));
-    episodeTitle = label(p, "标签5", 176, 366, 212, 37, QString());
-    episodeTitle->setWordWrap(true);
-    detailBanner->raise(); // covers the heading and title until an episode is chosen
-    playButton = place(new ui::FlatButton(QStringLiteral("播放"), kPlayButtonLook, p), "超级按钮1", 174, 405, 92, 31);
-    playButton->setToolTip(QStringLiteral("点击播放"));
-    playButton->setCursor(Qt::PointingHandCursor);
-    playPicture = picture(p, "画板5", 272, 405, 31, 31);
-    playPicture->hide();
+    thumbnail_ = picture(p, "画板1", 9, 347, 160, 90);
+    detailBanner_ = picture(p, "图片框2", 170, 347, 220, 90, ui::PictureBox::Fit::Natural);
+    episodeHeading_ = label(p, "标签4", 176, 349, 205, 17, QStringLiteral("名侦探岚影"));
+    episodeTitle_ = label(p, "标签5", 176, 366, 212, 37, QString());
+    episodeTitle_->setWordWrap(true);
+    detailBanner_->raise(); // covers the heading and title until an episode is chosen
+    playButton_ =
+        place(new ui::FlatButton(QStringLiteral("播放"), kPlayButtonLook, p), "超级按钮1", 174, 405, 92, 31);
+    playButton_->setToolTip(QStringLiteral("点击播放"));
+    playButton_->setCursor(Qt::PointingHandCursor);
+    playPicture_ = picture(p, "画板5", 272, 405, 31, 31);
+    playPicture_->hide();
 
-    previewTime = label(p, "标签7", 9, 439, 55, 24, QStringLiteral("预览图"));
-    previewBar = place(new ui::FlatProgressBar({{}, kHeading, kEdge}, kAccent, 3, p), "进度条1", 68, 445,
-                       261, 13);
-    previewBar->setRange(0, 1);
-    previewBar->setValue(0);
-    previewBar->setEnabled(false);
-    previewState = label(p, "标签1", 334, 439, 54, 24, QStringLiteral("滑动预览"));
-    previewFrame = picture(p, "图片框4", 345, 40, 40, 32);
-    previewFrame->hide();
-    previewPicture = picture(p, "画板3", 345, 80, 16, 16);
-    previewPicture->hide();
-    previewPointer = label(p, "透明标签1", 289, 24, 100, 8, QString());
-    previewPointer->setAttribute(Qt::WA_TranslucentBackground);
-    previewPointer->hide();
+    previewTime_ = label(p, "标签7", 9, 439, 55, 24, QStringLiteral("预览图"));
+    previewBar_ =
+        place(new ui::FlatProgressBar({{}, kHeading, kEdge}, kAccent, 3, p), "进度条1", 68, 445, 261, 13);
+    previewBar_->setRange(0, 1);
+    previewBar_->setValue(0);
+    previewBar_->setEnabled(false);
+    previewState_ = label(p, "标签1", 334, 439, 54, 24, QStringLiteral("滑动预览"));
+    previewFrame_ = picture(p, "图片框4", 345, 40, 40, 32);
+    previewFrame_->hide();
+    previewPicture_ = picture(p, "画板3", 345, 80, 16, 16);
+    previewPicture_->hide();
+    previewPointer_ = label(p, "透明标签1", 289, 24, 100, 8, QString());
+    previewPointer_->setAttribute(Qt::WA_TranslucentBackground);
+    previewPointer_->hide();
 }
 
 void MainWindow::buildMoviePage(QWidget *page) {
-    movieFrame = shapeBox(page, "外形框3", 1, 1, 391, 463);
-    posterScrollBar = place(new QScrollBar(Qt::Vertical, movieFrame), "多功能条1", 304, 16, 24, 100);
-    posterViewport = shapeBox(movieFrame, "外形框2", 1, 1, 367, 422);
-    posterSheet = shapeBox(posterViewport, "外形框1", 1, 1, 342, 397);
-    posterTemplate = shapeBox(posterSheet, "外形框_边框", 8, 16, 164, 272);
-    posterTemplatePicture = picture(posterTemplate, "图片框5", 1, 1, 162, 230);
-    posterTemplatePicture->hide();
-    posterTemplateCaption = label(posterTemplate, "标签9", 1, 231, 162, 40, QString());
-    posterTemplateCaption->setAlignment(Qt::AlignCenter);
-    posterTemplateCaption->setWordWrap(true);
-    hoverOverlay = picture(posterSheet, "图片框6", 176, 160, 162, 230);
-    hoverPlayButton = place(new QPushButton(QStringLiteral("播放按钮"), posterSheet), "按钮1", 216, 80, 80, 72);
-    posterScrollBar->raise();
+    movieFrame_ = shapeBox(page, "外形框3", 1, 1, 391, 463);
+    posterScrollBar_ = place(new QScrollBar(Qt::Vertical, movieFrame_), "多功能条1", 304, 16, 24, 100);
+    posterViewport_ = shapeBox(movieFrame_, "外形框2", 1, 1, 367, 422);
+    posterSheet_ = shapeBox(posterViewport_, "外形框1", 1, 1, 342, 397);
+    posterTemplate_ = shapeBox(posterSheet_, "外形框_边框", 8, 16, 164, 272);
+    posterTemplatePicture_ = picture(posterTemplate_, "图片框5", 1, 1, 162, 230);
+    posterTemplatePicture_->hide();
+    posterTemplateCaption_ = label(posterTemplate_, "标签9", 1, 231, 162, 40, QString());
+    posterTemplateCaption_->setAlignment(Qt::AlignCenter);
+    posterTemplateCaption_->setWordWrap(true);
+    hoverOverlay_ = picture(posterSheet_, "图片框6", 176, 160, 162, 230);
+    hoverPlayButton_ =
+        place(new QPushButton(QStringLiteral("播放按钮"), posterSheet_), "按钮1", 216, 80, 80, 72);
+    posterScrollBar_->raise();
 }
 
 void MainWindow::buildSearchArea(QWidget *client) {
     QWidget *w = client;
-    logo = picture(w, "画板2", 9, 5, 128, 38);
-    magnifier = picture(w, "图片框3", 169, 19, 15, 15);
-    searchBox = place(new ui::RoundedFrame({{}, kBackground, kEdge}, 4, w), "外形框4", 161, 12, 212, 30);
-    magnifier->raise();
-    searchField = place(new QLineEdit(QStringLiteral("查找"), searchBox), "编辑框1", 31, 2, 152, 24);
-    ui::setTextColor(searchField, ui::kPlaceholderColor);
-    clearCross = picture(searchBox, "画板4", 193, 9, 12, 12);
-    clearCross->hide();
-    clearCross->setCursor(Qt::PointingHandCursor);
+    logo_ = picture(w, "画板2", 9, 5, 128, 38);
+    magnifier_ = picture(w, "图片框3", 169, 19, 15, 15);
+    searchBox_ = place(new ui::RoundedFrame({{}, kBackground, kEdge}, 4, w), "外形框4", 161, 12, 212, 30);
+    magnifier_->raise();
+    searchField_ = place(new QLineEdit(QStringLiteral("查找"), searchBox_), "编辑框1", 31, 2, 152, 24);
+    ui::setTextColor(searchField_, ui::kPlaceholderColor);
+    clearCross_ = picture(searchBox_, "画板4", 193, 9, 12, 12);
+    clearCross_->hide();
+    clearCross_->setCursor(Qt::PointingHandCursor);
 }
 
 void MainWindow::setFocusRules() {
     // The magnifier takes the keyboard focus away from the search field.
-    magnifier->setFocusPolicy(Qt::ClickFocus);
-    for (QWidget *focusable : std::initializer_list<QWidget *>{tvList, searchResults, seriesChoice, audioChoice,
-                                                              searchField, playButton, hoverPlayButton, posterScrollBar})
+    magnifier_->setFocusPolicy(Qt::ClickFocus);
+    for (QWidget *focusable :
+         std::initializer_list<QWidget *>{tvList_, searchResults_, seriesChoice_, audioChoice_, searchField_,
+                                          playButton_, hoverPlayButton_, posterScrollBar_})
         focusable->setFocusPolicy(Qt::StrongFocus);
     for (QLabel *l : findChildren<QLabel *>())
         l->setFocusPolicy(Qt::NoFocus);
-    previewTime->setFocusPolicy(Qt::ClickFocus); // receives the focus when a combo box list closes
+    previewTime_->setFocusPolicy(Qt::ClickFocus); // receives the focus when a combo box list closes
 }
 
 void MainWindow::connectParts() {
-    episodeList_ = new ui::EpisodeList({tvList, searchResults, searchField, resultCount, noResultPicture, clearCross,
-                                        seriesChoice, audioChoice, episodeCount, pages, magnifier, previewTime},
+    episodeList_ = new ui::EpisodeList({tvList_, searchResults_, searchField_, resultCount_, noResultPicture_,
+                                        clearCross_, seriesChoice_, audioChoice_, episodeCount_, pages_,
+                                        magnifier_, previewTime_},
                                        state_, this);
-    posterWall_ = new ui::PosterWall({movieFrame, posterScrollBar, posterViewport, posterSheet, posterTemplate,
-                                      posterTemplatePicture, posterTemplateCaption, hoverOverlay, hoverPlayButton,
-                                      centralWidget()},
+    posterWall_ = new ui::PosterWall({movieFrame_, posterScrollBar_, posterViewport_, posterSheet_,
+                                      posterTemplate_, posterTemplatePicture_, posterTemplateCaption_,
+                                      hoverOverlay_, hoverPlayButton_, centralWidget()},
                                      state_, this);
-    slidePreview_ = new ui::SlidePreview(
-        {previewBar, previewState, previewTime, previewFrame, previewPicture, previewPointer, centralWidget()}, state_,
-        this);
-    episodeDetails_ = new ui::EpisodeDetails(
-        {audioChoice, detailBanner, episodeHeading, episodeTitle, thumbnail, previewBar, previewTime, previewState},
-        state_, pictureBytes("no_preview.jpg"), slidePreview_, this);
-    for (ui::EpisodeListView *list : {tvList, searchResults}) {
+    slidePreview_ = new ui::SlidePreview({previewBar_, previewState_, previewTime_, previewFrame_,
+                                          previewPicture_, previewPointer_, centralWidget()},
+                                         state_, this);
+    episodeDetails_ = new ui::EpisodeDetails({audioChoice_, detailBanner_, episodeHeading_, episodeTitle_,
+                                              thumbnail_, previewBar_, previewTime_, previewState_},
+                                             state_, pictureBytes("no_preview.jpg"), slidePreview_, this);
+    for (ui::EpisodeListView *list : {tvList_, searchResults_}) {
         connect(list, &ui::EpisodeListView::rowClicked, episodeDetails_, [this, list] { episodeDetails_->onRowClicked(list); });
-        connect(list, &ui::EpisodeListView::playRequested, playButton, &QPushButton::click);
+        connect(list, &ui::EpisodeListView::playRequested, playButton_, &QPushButton::click);
     }
     // Ctrl+F goes to the search field (the movie page has no search); Esc there clears the search
     // as the clear cross does.
     auto *find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, this, [this] {
-        if (!searchField->isEnabled())
+        if (!searchField_->isEnabled())
             return;
-        searchField->setFocus(Qt::ShortcutFocusReason);
-        searchField->selectAll();
+        searchField_->setFocus(Qt::ShortcutFocusReason);
+        searchField_->selectAll();
     });
-    auto *clearSearch = new QShortcut(QKeySequence(Qt::Key_Escape), searchField, nullptr, nullptr, Qt::WidgetShortcut);
+    auto *clearSearch =
+        new QShortcut(QKeySequence(Qt::Key_Escape), searchField_, nullptr, nullptr, Qt::WidgetShortcut);
     connect(clearSearch, &QShortcut::activated, episodeList_, &ui::EpisodeList::onClearCrossReleased);
-    listPlayRequest_ = new playback::ListPlayRequest(playButton, state_, this);
-    posterPlayRequest_ = new playback::PosterPlayRequest(hoverPlayButton, posterWall_, audioChoice, state_, this);
+    listPlayRequest_ = new playback::ListPlayRequest(playButton_, state_, this);
+    posterPlayRequest_ =
+        new playback::PosterPlayRequest(hoverPlayButton_, posterWall_, audioChoice_, state_, this);
 
     // The logo and the clear cross light up under the mouse.
-    for (ui::PictureBox *canvas : {logo, clearCross}) {
+    for (ui::PictureBox *canvas : {logo_, clearCross_}) {
         canvas->setMouseTracking(true);
         connect(canvas, &ui::PictureBox::mouseMoved, this, [this, canvas](QPoint position) {
             onHoverPictureMoved(canvas, canvas->mapToGlobal(position));
@@ -279,7 +285,7 @@ void MainWindow::connectParts() {
 }
 
 void MainWindow::onHoverPictureMoved(ui::PictureBox *canvas, QPoint mouse) {
-    const bool logoCanvas = canvas == logo;
+    const bool logoCanvas = canvas == logo_;
     const bool outside = ui::isOutside(canvas, mouse);
     if (state_.hoverCapture && outside) {
         ui::releaseHoverCapture(state_);
@@ -294,10 +300,10 @@ void MainWindow::onHoverPictureMoved(ui::PictureBox *canvas, QPoint mouse) {
 
 void MainWindow::bindPosterControls() {
     // The translucent overlay laid over the poster under the mouse, and its play button.
-    posterOverlay_.attach(hoverOverlay);
+    posterOverlay_.attach(hoverOverlay_);
     posterOverlay_.setImageBytes(pictureBytes("poster_overlay.png"));
     posterOverlay_.setBackType(ui::PngStretch);
-    posterPlayButton_.attach(hoverPlayButton);
+    posterPlayButton_.attach(hoverPlayButton_);
     const std::string normal = pictureBytes("play_button.png");
     posterPlayButton_.setStateImageBytes(normal, pictureBytes("play_button_hover.png"), normal);
     posterPlayButton_.setBackType(ui::PngStretch);
@@ -305,49 +311,57 @@ void MainWindow::bindPosterControls() {
 }
 
 void MainWindow::applyLook() {
-    for (QLabel *l : {updatedTo, episodeUnit, previewTime, previewState, episodeTitle})
+    for (QLabel *l : {updatedTo_, episodeUnit_, previewTime_, previewState_, episodeTitle_})
         paint(l, kQuietText);
-    paint(episodeCount, QColor(0xe2, 0x56, 0x2b));
-    embolden(episodeCount);
-    for (QLabel *l : {numberHeading, titleHeading})
+    paint(episodeCount_, QColor(0xe2, 0x56, 0x2b));
+    embolden(episodeCount_);
+    for (QLabel *l : {numberHeading_, titleHeading_})
         paint(l, kQuietText, kHeading);
-    paint(resultCount, kAccent);
+    paint(resultCount_, kAccent);
     // Picture boxes are opaque: the banner hides the detail labels beneath it.
-    for (QWidget *box : {static_cast<QWidget *>(detailBanner), static_cast<QWidget *>(noResultPicture)})
+    for (QWidget *box : {static_cast<QWidget *>(detailBanner_), static_cast<QWidget *>(noResultPicture_)})
         paint(box, kQuietText, kBackground);
-    paint(episodeHeading, QColor(0x1f, 0x2d, 0x3d));
-    embolden(episodeHeading);
-    for (QFrame *f : {movieFrame, posterViewport, posterSheet})
+    paint(episodeHeading_, QColor(0x1f, 0x2d, 0x3d));
+    embolden(episodeHeading_);
+    for (QFrame *f : {movieFrame_, posterViewport_, posterSheet_})
         paint(f, kQuietText, kPanel);
-    paint(posterTemplateCaption, kQuietText);
-    searchField->setFrame(false);
+    paint(posterTemplateCaption_, kQuietText);
+    searchField_->setFrame(false);
     // The field lies on the white rounded frame, also while disabled on the movie page.
-    QPalette fieldColours = searchField->palette();
+    QPalette fieldColours = searchField_->palette();
     fieldColours.setColor(QPalette::Disabled, QPalette::Base, kBackground);
-    searchField->setPalette(fieldColours);
-    QFont playFont = playButton->font();
+    searchField_->setPalette(fieldColours);
+    QFont playFont = playButton_->font();
     playFont.setPointSize(11);
-    playButton->setFont(playFont);
+    playButton_->setFont(playFont);
 }
 
 void MainWindow::buildMenus() {
+    // Menu items keep their texts as object names, so a running program's items are found by them.
+    const auto item = [](QMenu *menu, const QString &text) {
+        QAction *action = menu->addAction(text);
+        action->setObjectName(text);
+        return action;
+    };
     QMenuBar *bar = menuBar();
     QMenu *coming = bar->addMenu(QStringLiteral("即将添加"));
     coming->addAction(QStringLiteral("下载功能"))->setEnabled(false);
     coming->addAction(QStringLiteral("待添加..."))->setEnabled(false);
     QMenu *more = bar->addMenu(QStringLiteral("更多"));
-    more->addAction(QStringLiteral("公告"))->setObjectName(QStringLiteral("公告"));
+    QAction *announcement = item(more, QStringLiteral("公告"));
     more->addSeparator();
-    more->addAction(QStringLiteral("M19剧场版预告"))->setObjectName(QStringLiteral("M19剧场版预告"));
-    bar->addMenu(QStringLiteral("留言"))->addAction(QStringLiteral("我要留言"))->setObjectName(QStringLiteral("我要留言"));
-    bar->addMenu(QStringLiteral("关于"))->addAction(QStringLiteral("关于软件"))->setObjectName(QStringLiteral("关于软件"));
+    QAction *trailer = item(more, QStringLiteral("M19剧场版预告"));
+    QAction *feedback = item(bar->addMenu(QStringLiteral("留言")), QStringLiteral("我要留言"));
+    QAction *about = item(bar->addMenu(QStringLiteral("关于")), QStringLiteral("关于软件"));
     bar->addMenu(QStringLiteral("其他动漫"))->addAction(QStringLiteral("侦探学园物语"))->setEnabled(false);
 
-    connect(findChild<QAction *>(QStringLiteral("M19剧场版预告")), &QAction::triggered, this,
+    connect(announcement, &QAction::triggered, this, [this] { services::showAnnouncement(state_); });
+    connect(trailer, &QAction::triggered, this,
             [this] { playback::showTrailer(state_.playerPagePath, this); });
-    connect(findChild<QAction *>(QStringLiteral("关于软件")), &QAction::triggered, this, [this] {
-        AboutWindow about(this);
-        about.exec();
+    connect(feedback, &QAction::triggered, this, [this] { services::openFeedback(state_, this); });
+    connect(about, &QAction::triggered, this, [this] {
+        AboutWindow window(this);
+        window.exec();
     });
     setFixedSize(kClientWidth, kClientHeight + bar->sizeHint().height());
 }
@@ -357,26 +371,26 @@ void MainWindow::onCreated() {
     core::deleteFile(core::fileIn(core::runDirectory(), core::kDownloadedProgramFileName));
     state_.playerPagePath = core::fileIn(services::playerPageFolder(), core::kPlayerPageFileName);
 
-    showPicture(logo, "logo.png");
-    showPicture(thumbnail, "no_preview.jpg");
-    showPicture(clearCross, "cross_light.png");
-    showPicture(playPicture, "picture128.png");
-    showPicture(noResultPicture, "no_result.png");
-    showPicture(detailBanner, "banner_logo.png");
-    showPicture(magnifier, "magnifier.png");
+    showPicture(logo_, "logo.png");
+    showPicture(thumbnail_, "no_preview.jpg");
+    showPicture(clearCross_, "cross_light.png");
+    showPicture(playPicture_, "picture128.png");
+    showPicture(noResultPicture_, "no_result.png");
+    showPicture(detailBanner_, "banner_logo.png");
+    showPicture(magnifier_, "magnifier.png");
 
     state_.series = core::Series::Tv;
     state_.audio = core::Audio::Japanese;
-    seriesChoice->setCurrentIndex(0);
-    audioChoice->setCurrentIndex(0);
+    seriesChoice_->setCurrentIndex(0);
+    audioChoice_->setCurrentIndex(0);
 
-    previewPicture->setParent(previewFrame);
-    previewPicture->hide();
+    previewPicture_->setParent(previewFrame_);
+    previewPicture_->hide();
     setFocus(Qt::OtherFocusReason);
 
     // The movie page, hidden at start, is filled a moment after the first paint, or when shown
     // before that.
-    connect(pages, &QStackedWidget::currentChanged, this, [this](int page) {
+    connect(pages_, &QStackedWidget::currentChanged, this, [this](int page) {
         if (page == 1)
             fillMoviePage();
     });
@@ -385,17 +399,14 @@ void MainWindow::onCreated() {
     state_.configPath = documents.isEmpty() ? QString() : documents + core::kConfigFileName;
     state_.localVersion = core::loadLocalVersion(state_.configPath);
 
-    episodeCount->setText(QString::number(catalog::tables()[catalog::TableId::JapaneseTitles].rowCount()));
+    episodeCount_->setText(QString::number(catalog::tables()[catalog::TableId::JapaneseTitles].rowCount()));
 
-    // The network services: their menu items, and the notice and counter threads a moment after
-    // the filled list has painted, with the movie page: the first screen never shares the
-    // processor with them.
-    connect(findChild<QAction *>(QStringLiteral("公告")), &QAction::triggered, this, [this] { services::showAnnouncement(state_); });
-    connect(findChild<QAction *>(QStringLiteral("我要留言")), &QAction::triggered, this, [this] { services::openFeedback(state_, this); });
+    // The notice and counter threads start a moment after the filled list has painted, with the
+    // movie page: the first screen never shares the processor with them.
     connect(
         episodeList_, &ui::EpisodeList::filled, this,
         [this] {
-            ui::afterNextPaint(tvList->viewport(), [this] {
+            ui::afterNextPaint(tvList_->viewport(), [this] {
                 // The window works: an update that started this program keeps it.
                 core::reportStarted(core::runDirectory());
                 QTimer::singleShot(kAfterStartDelayMs, this, [this] {
@@ -413,7 +424,7 @@ void MainWindow::fillMoviePage() {
         return;
     bindPosterControls();
     layOutPosterPage();
-    posterTemplateCaption->setText(catalog::tables()[catalog::TableId::MovieTitles].value(1));
+    posterTemplateCaption_->setText(catalog::tables()[catalog::TableId::MovieTitles].value(1));
     posterWall_->build(
         [](int n) {
             char name[32];
@@ -424,9 +435,11 @@ void MainWindow::fillMoviePage() {
 }
 
 void MainWindow::layOutPosterPage() {
-    posterScrollBar->setGeometry(movieFrame->width() - posterScrollBar->width() + 5, 0, posterScrollBar->width(), movieFrame->height());
-    posterViewport->setGeometry(1, 1, movieFrame->width() - posterScrollBar->width(), movieFrame->height() - 2);
-    posterSheet->setGeometry(1, 1, posterViewport->width() - 2, posterViewport->height() - 2);
+    posterScrollBar_->setGeometry(movieFrame_->width() - posterScrollBar_->width() + 5, 0,
+                                  posterScrollBar_->width(), movieFrame_->height());
+    posterViewport_->setGeometry(1, 1, movieFrame_->width() - posterScrollBar_->width(),
+                                 movieFrame_->height() - 2);
+    posterSheet_->setGeometry(1, 1, posterViewport_->width() - 2, posterViewport_->height() - 2);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {
@@ -437,7 +450,7 @@ void MainWindow::closeEvent(QCloseEvent *event) {
 
 void MainWindow::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton)
-        magnifier->setFocus(Qt::OtherFocusReason);
+        magnifier_->setFocus(Qt::OtherFocusReason);
     QMainWindow::mouseReleaseEvent(event);
 }
 

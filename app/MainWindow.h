@@ -45,55 +45,6 @@ public:
     ui::EpisodeDetails *episodeDetails() const { return episodeDetails_; }
     ui::SlidePreview *slidePreview() const { return slidePreview_; }
 
-    // Above the pages.
-    ui::PictureBox *logo;           // 画板2
-    QFrame *searchBox;              // 外形框4: frames the search field
-    ui::PictureBox *magnifier;      // 图片框3
-    QLineEdit *searchField;         // 编辑框1
-    ui::PictureBox *clearCross;     // 画板4
-    ui::ComboBox *seriesChoice;     // 组合框1: "TV版", "剧场版"
-    ui::ComboBox *audioChoice;      // 组合框2: "日语", "国语"
-    QLabel *updatedTo;              // 标签10 "更新至"
-    QLabel *episodeCount;           // 标签11
-    QLabel *episodeUnit;            // 标签12 "集"
-    QStackedWidget *pages;          // 高级选择夹1: page 0 the TV series, page 1 the movies
-    QWidget *tvPage, *moviePage;
-
-    // The TV page: lists and search.
-    QLabel *numberHeading;          // 标签2
-    QLabel *titleHeading;           // 标签3
-    ui::EpisodeListView *tvList;    // 超级列表框1: the episodes of the audio shown
-    ui::EpisodeListView *searchResults; // 超级列表框2: the rows the search text finds
-    QLabel *resultCount;            // 标签8 "搜索到 n 个结果"
-    ui::PictureBox *noResultPicture; // 图片框1
-
-    // The TV page: the chosen episode.
-    ui::PictureBox *thumbnail;      // 画板1
-    ui::PictureBox *detailBanner;   // 图片框2: covers the details until the first click
-    QLabel *episodeHeading;         // 标签4 "名侦探岚影  第n集"
-    QLabel *episodeTitle;           // 标签5
-    QPushButton *playButton;        // 超级按钮1 "播放"
-    ui::PictureBox *playPicture;    // 画板5
-
-    // The TV page: the slide preview.
-    QLabel *previewTime;            // 标签7
-    QProgressBar *previewBar;       // 进度条1
-    QLabel *previewState;           // 标签1
-    ui::PictureBox *previewFrame;   // 图片框4
-    ui::PictureBox *previewPicture; // 画板3, inside the frame
-    QLabel *previewPointer;         // 透明标签1
-
-    // The movie page: the poster wall.
-    QFrame *movieFrame;             // 外形框3
-    QScrollBar *posterScrollBar;    // 多功能条1
-    QFrame *posterViewport;         // 外形框2
-    QFrame *posterSheet;            // 外形框1: the wall the posters lie on
-    QFrame *posterTemplate;         // 外形框_边框: the frame every poster is copied from
-    ui::PictureBox *posterTemplatePicture; // 图片框5
-    QLabel *posterTemplateCaption;  // 标签9
-    ui::PictureBox *hoverOverlay;   // 图片框6: laid over the poster under the mouse
-    QPushButton *hoverPlayButton;   // 按钮1
-
 signals:
     // The window is about to be destroyed: secondary windows close on it.
     void closing();
@@ -131,6 +82,55 @@ private:
     ui::PngPictureBox posterOverlay_;
     ui::PngButton posterPlayButton_;
     bool destroyed_ = false;
+
+    // Above the pages.
+    ui::PictureBox *logo_;       // 画板2
+    QFrame *searchBox_;          // 外形框4: frames the search field
+    ui::PictureBox *magnifier_;  // 图片框3
+    QLineEdit *searchField_;     // 编辑框1
+    ui::PictureBox *clearCross_; // 画板4
+    ui::ComboBox *seriesChoice_; // 组合框1: "TV版", "剧场版"
+    ui::ComboBox *audioChoice_;  // 组合框2: "日语", "国语"
+    QLabel *updatedTo_;          // 标签10 "更新至"
+    QLabel *episodeCount_;       // 标签11
+    QLabel *episodeUnit_;        // 标签12 "集"
+    QStackedWidget *pages_;      // 高级选择夹1: page 0 the TV series, page 1 the movies
+    QWidget *tvPage_ = nullptr, *moviePage_ = nullptr;
+
+    // The TV page: lists and search.
+    QLabel *numberHeading_;              // 标签2
+    QLabel *titleHeading_;               // 标签3
+    ui::EpisodeListView *tvList_;        // 超级列表框1: the episodes of the audio shown
+    ui::EpisodeListView *searchResults_; // 超级列表框2: the rows the search text finds
+    QLabel *resultCount_;                // 标签8 "搜索到 n 个结果"
+    ui::PictureBox *noResultPicture_;    // 图片框1
+
+    // The TV page: the chosen episode.
+    ui::PictureBox *thumbnail_;    // 画板1
+    ui::PictureBox *detailBanner_; // 图片框2: covers the details until the first click
+    QLabel *episodeHeading_;       // 标签4 "名侦探岚影  第n集"
+    QLabel *episodeTitle_;         // 标签5
+    QPushButton *playButton_;      // 超级按钮1 "播放"
+    ui::PictureBox *playPicture_;  // 画板5
+
+    // The TV page: the slide preview.
+    QLabel *previewTime_;            // 标签7
+    QProgressBar *previewBar_;       // 进度条1
+    QLabel *previewState_;           // 标签1
+    ui::PictureBox *previewFrame_;   // 图片框4
+    ui::PictureBox *previewPicture_; // 画板3, inside the frame
+    QLabel *previewPointer_;         // 透明标签1
+
+    // The movie page: the poster wall.
+    QFrame *movieFrame_;                    // 外形框3
+    QScrollBar *posterScrollBar_;           // 多功能条1
+    QFrame *posterViewport_;                // 外形框2
+    QFrame *posterSheet_;                   // 外形框1: the wall the posters lie on
+    QFrame *posterTemplate_;                // 外形框_边框: the frame every poster is copied from
+    ui::PictureBox *posterTemplatePicture_; // 图片框5
+    QLabel *posterTemplateCaption_;         // 标签9
+    ui::PictureBox *hoverOverlay_;          // 图片框6: laid over the poster under the mouse
+    QPushButton *hoverPlayButton_;          // 按钮1
 };
 
 } // namespace app

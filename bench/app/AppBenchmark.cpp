@@ -9,10 +9,11 @@
 //    has one.
 
 #include "app/MainWindow.h"
-#include "ui/Controls.h"
-#include "ui/ProgramLook.h"
+#include "app/MainWindowControls.h"
 #include "core/Startup.h"
 #include "core/Threads.h"
+#include "ui/Controls.h"
+#include "ui/ProgramLook.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -69,21 +70,22 @@ void BM_SearchKeystroke_Program(benchmark::State &state) {
     app::MainWindow window(programState);
     window.show();
     waitForWorkers();
-    window.audioChoice->setCurrentIndex(1);
-    emit window.audioChoice->activated(1);
+    const app::MainWindowControls controls(window);
+    controls.audioChoice->setCurrentIndex(1);
+    emit controls.audioChoice->activated(1);
     waitForWorkers();
     const int count = static_cast<int>(state.range(0));
-    if (count != window.tvList->model()->rowCount())
-        window.tvList->episodes()->setRows(grownRows(window.tvList->episodes()->rows(), count));
-    window.searchField->setFocus();
+    if (count != controls.tvList->model()->rowCount())
+        controls.tvList->episodes()->setRows(grownRows(controls.tvList->episodes()->rows(), count));
+    controls.searchField->setFocus();
     QCoreApplication::processEvents();
     int i = 0;
     for (auto _ : state) {
-        window.searchField->setText(kTexts[i++ % 2]);
+        controls.searchField->setText(kTexts[i++ % 2]);
         waitForWorkers();
-        window.searchResults->viewport()->repaint();
+        controls.searchResults->viewport()->repaint();
     }
-    state.counters["rows"] = window.searchResults->model()->rowCount();
+    state.counters["rows"] = controls.searchResults->model()->rowCount();
 }
 
 // Number and title joined, searched case-sensitively: the same rule, done the usual Qt way.
@@ -110,10 +112,12 @@ void BM_SearchKeystroke_StandardModelProxy(benchmark::State &state) {
     // The same 775 rows with seven cells each, taken from the program's own list.
     core::ProgramState sourceState;
     app::MainWindow source(sourceState);
-    source.audioChoice->setCurrentIndex(1);
-    emit source.audioChoice->activated(1);
+    const app::MainWindowControls sourceControls(source);
+    sourceControls.audioChoice->setCurrentIndex(1);
+    emit sourceControls.audioChoice->activated(1);
     waitForWorkers();
-    const ui::EpisodeRows rows = grownRows(source.tvList->episodes()->rows(), static_cast<int>(state.range(0)));
+    const ui::EpisodeRows rows =
+        grownRows(sourceControls.tvList->episodes()->rows(), static_cast<int>(state.range(0)));
     QStandardItemModel model(static_cast<int>(rows->size()), 8);
     for (int r = 0; r < static_cast<int>(rows->size()); ++r)
         for (int c = 1; c <= 7; ++c)

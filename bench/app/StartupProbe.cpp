@@ -16,10 +16,11 @@
 
 #ifdef PROBE_PROGRAM_WINDOW
 #include "app/MainWindow.h"
-#include "ui/Controls.h"
-#include "ui/ProgramLook.h"
+#include "app/MainWindowControls.h"
 #include "core/Threads.h"
 #include "playback/Browser.h"
+#include "ui/Controls.h"
+#include "ui/ProgramLook.h"
 #endif
 #ifdef PROBE_STOCK_WINDOW
 #include "catalog/Catalog.h"
@@ -102,7 +103,7 @@ int main(int argc, char **argv) {
     ui::useProgramLook();
     core::ProgramState state;
     app::MainWindow window(state);
-    QTableView *list = window.tvList;
+    QTableView *list = app::controlsOf(window).tvList;
     FirstPaint probe(list->viewport(), [list] { return list->model()->rowCount() > 0; });
 #elif defined(PROBE_STOCK_WINDOW)
     QFont font; // the program's font

@@ -6,6 +6,7 @@
 // processes) just before the first click.
 
 #include "app/MainWindow.h"
+#include "app/MainWindowControls.h"
 #include "app/WarmUp.h"
 #include "catalog/Catalog.h"
 #include "core/Places.h"
@@ -74,7 +75,7 @@ void waitFor(const std::function<bool()> &done, int most) {
 double timedPlay(app::MainWindow &window) {
     QElapsedTimer clock;
     clock.start();
-    window.playButton->click();
+    app::controlsOf(window).playButton->click();
     playback::MiniPlayerWindow *player = playback::miniPlayer();
     if (!player || !player->browser)
         return -1;
@@ -104,7 +105,11 @@ int main(int argc, char **argv) {
     if (!cold)
         app::warmUpAfterFirstPaint(window.get(), state, [&] { warmed = true; });
     window->show();
-    waitFor([&] { return core::runningWorkers() == 0 && window->tvList->model()->rowCount() > 0; }, 30000);
+    waitFor(
+        [&] {
+            return core::runningWorkers() == 0 && app::controlsOf(*window).tvList->model()->rowCount() > 0;
+        },
+        30000);
     if (cold) {
         waitFor([] { return false; }, 1000);
     } else {

@@ -5,14 +5,15 @@
 
 #include "SideBySide.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowControls.h"
 #include "catalog/Catalog.h"
+#include "core/Places.h"
+#include "core/Threads.h"
 #include "playback/Browser.h"
 #include "playback/MiniPlayerWindow.h"
 #include "playback/PlayRequest.h"
 #include "ui/Controls.h"
 #include "ui/ProgramLook.h"
-#include "core/Places.h"
-#include "core/Threads.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,7 +66,8 @@ void chooseEpisode12(core::ProgramState &state) {
 
 void BM_PlayClickToLoaded_MiniPlayer(benchmark::State &state) {
     for (auto _ : state) {
-        bool ok = loadAndWait(browserOf(playback::miniPlayer()), [] { g_window->playButton->click(); });
+        bool ok = loadAndWait(browserOf(playback::miniPlayer()),
+                              [] { app::controlsOf(*g_window).playButton->click(); });
         if (!ok) {
             state.SkipWithError("the page did not load");
             break;
@@ -108,7 +110,7 @@ int main(int argc, char **argv) {
     chooseEpisode12(programState);
     // The first play creates the mini player and starts the web engine; the bare view then loads
     // the page file that play wrote.
-    g_window->playButton->click();
+    app::controlsOf(*g_window).playButton->click();
     playback::MiniPlayerWindow *player = playback::miniPlayer();
     if (!player || !browserOf(player) || !loadAndWait(browserOf(player), [] {})) {
         std::fprintf(stderr, "the mini player did not load its page\n");

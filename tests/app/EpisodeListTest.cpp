@@ -17,27 +17,27 @@ using catalog::TableId;
 class EpisodeListTest : public MainWindowTest {
 protected:
     void chooseAudio(int index) {
-        window->audioChoice->setCurrentIndex(index);
-        emit window->audioChoice->activated(index);
+        controls().audioChoice->setCurrentIndex(index);
+        emit controls().audioChoice->activated(index);
         ASSERT_TRUE(testsupport::waitForWorkers());
     }
     void chooseSeries(int index) {
-        window->seriesChoice->setCurrentIndex(index);
-        emit window->seriesChoice->activated(index);
+        controls().seriesChoice->setCurrentIndex(index);
+        emit controls().seriesChoice->activated(index);
         ASSERT_TRUE(testsupport::waitForWorkers());
     }
     // Types into the search field the way a user does: focus, then one key per character.
     void search(const QString &text) {
-        window->searchField->setFocus();
+        controls().searchField->setFocus();
         QCoreApplication::processEvents();
-        window->searchField->selectAll();
-        testsupport::typeText(window->searchField, text);
+        controls().searchField->selectAll();
+        testsupport::typeText(controls().searchField, text);
         ASSERT_TRUE(testsupport::waitForWorkers());
     }
     // The rows of the shown list whose number and title, joined, contain `needle` (case-sensitive).
     std::vector<int> expectedMatches(const QString &needle) const {
         std::vector<int> rows;
-        const ui::EpisodeListModel *list = window->tvList->episodes();
+        const ui::EpisodeListModel *list = controls().tvList->episodes();
         for (int i = 0; i < list->rowCount(); ++i)
             if ((list->row(i)->number() + list->row(i)->title()).contains(needle, Qt::CaseSensitive))
                 rows.push_back(i);
@@ -45,7 +45,7 @@ protected:
     }
     std::vector<int> shownResults() const {
         std::vector<int> rows;
-        const ui::EpisodeListModel *results = window->searchResults->episodes();
+        const ui::EpisodeListModel *results = controls().searchResults->episodes();
         for (int i = 0; i < results->rowCount(); ++i)
             rows.push_back(results->cell(i, 1).toInt() - 1);
         return rows;
@@ -54,7 +54,7 @@ protected:
 
 TEST_F(EpisodeListTest, ListHoldsTheChosenAudio) {
     ASSERT_EQ(listRows(), 773);
-    const ui::EpisodeListModel *list = window->tvList->episodes();
+    const ui::EpisodeListModel *list = controls().tvList->episodes();
     const catalog::Catalog &t = catalog::tables();
     EXPECT_EQ(list->cell(0, 1), "1");
     EXPECT_EQ(list->cell(772, 2), t[TableId::JapaneseTitles].value(773));
@@ -64,7 +64,7 @@ TEST_F(EpisodeListTest, ListHoldsTheChosenAudio) {
 
     chooseAudio(1);
     ASSERT_EQ(listRows(), 775);
-    EXPECT_EQ(window->episodeCount->text(), "775");
+    EXPECT_EQ(controls().episodeCount->text(), "775");
     EXPECT_TRUE(state->audio == core::Audio::Mandarin);
     const TableId mandarin[] = {TableId::MandarinTitles,    TableId::MandarinSohuIds,   TableId::MandarinLetvIds,
                                 TableId::MandarinIqiyiIds,  TableId::MandarinThumbUrls, TableId::MandarinPptvIds};
@@ -75,13 +75,13 @@ TEST_F(EpisodeListTest, ListHoldsTheChosenAudio) {
     }
 
     // Choosing the same audio again changes nothing: no refill, the selection stays.
-    window->tvList->selectRow(10);
+    controls().tvList->selectRow(10);
     chooseAudio(1);
-    EXPECT_EQ(window->tvList->currentRow(), 10);
+    EXPECT_EQ(controls().tvList->currentRow(), 10);
 
     chooseAudio(0);
     EXPECT_EQ(listRows(), 773);
-    EXPECT_EQ(window->episodeCount->text(), "773");
+    EXPECT_EQ(controls().episodeCount->text(), "773");
 }
 
 TEST_F(EpisodeListTest, JapaneseListAsLongAsTheMandarinOneStillSwitches) {
@@ -89,28 +89,28 @@ TEST_F(EpisodeListTest, JapaneseListAsLongAsTheMandarinOneStillSwitches) {
     start();
     ASSERT_EQ(listRows(), 775);
     chooseAudio(1);
-    EXPECT_EQ(window->tvList->episodes()->cell(0, 2), catalog::tables()[TableId::MandarinTitles].value(1));
+    EXPECT_EQ(controls().tvList->episodes()->cell(0, 2), catalog::tables()[TableId::MandarinTitles].value(1));
     chooseAudio(0);
-    EXPECT_EQ(window->tvList->episodes()->cell(774, 2), "b");
+    EXPECT_EQ(controls().tvList->episodes()->cell(774, 2), "b");
 }
 
 TEST_F(EpisodeListTest, SearchMatchesNumberAndTitleJoined) {
     search("12");
-    EXPECT_FALSE(window->searchResults->isHidden());
-    EXPECT_FALSE(window->clearCross->isHidden());
+    EXPECT_FALSE(controls().searchResults->isHidden());
+    EXPECT_FALSE(controls().clearCross->isHidden());
     const std::vector<int> expected = expectedMatches("12");
     EXPECT_EQ(shownResults(), expected);
-    EXPECT_EQ(window->resultCount->text(), QString("搜索到 %1 个结果").arg(expected.size()));
-    EXPECT_FALSE(window->resultCount->isHidden());
+    EXPECT_EQ(controls().resultCount->text(), QString("搜索到 %1 个结果").arg(expected.size()));
+    EXPECT_FALSE(controls().resultCount->isHidden());
     // 12, 112, 120..129, 212, ..., 712 contain "12" through their number alone.
     EXPECT_GE(expected.size(), 18u);
-    EXPECT_EQ(ui::textColor(window->searchField), 0xFF8800u);
+    EXPECT_EQ(ui::textColor(controls().searchField), 0xFF8800u);
 }
 
 TEST_F(EpisodeListTest, SearchIsCaseSensitiveForAsciiLetters) {
     // Find an upper-case ASCII letter that occurs in some title.
     QChar letter;
-    const ui::EpisodeListModel *list = window->tvList->episodes();
+    const ui::EpisodeListModel *list = controls().tvList->episodes();
     for (int i = 0; i < list->rowCount() && letter.isNull(); ++i)
         for (QChar ch : list->row(i)->title())
             if (ch >= 'A' && ch <= 'Z') {
@@ -130,15 +130,15 @@ TEST_F(EpisodeListTest, SearchIsCaseSensitiveForAsciiLetters) {
 // The search text never passes through GBK: a character GBK lacks is searched as it is, finds the
 // title that holds it, and never stands for the "?" that GBK would have put in its place.
 TEST_F(EpisodeListTest, SearchForACharacterGbkLacksFindsOnlyTheTitlesHoldingIt) {
-    ui::EpisodeListModel *list = window->tvList->episodes();
+    ui::EpisodeListModel *list = controls().tvList->episodes();
     const int hangul = list->insertRow({QString::number(list->rowCount() + 1), QStringLiteral("特别篇 한국에서"), "s", {}, {}, {}, {}});
     const int question = list->insertRow({QString::number(list->rowCount() + 1), QStringLiteral("谁是凶手?"), "s", {}, {}, {}, {}});
     search(QStringLiteral("한"));
     EXPECT_EQ(shownResults(), std::vector<int>{hangul});
-    EXPECT_EQ(window->resultCount->text(), "搜索到 1 个结果");
+    EXPECT_EQ(controls().resultCount->text(), "搜索到 1 个结果");
     search(QStringLiteral("😀"));
-    EXPECT_TRUE(window->searchResults->isHidden());
-    EXPECT_FALSE(window->noResultPicture->isHidden());
+    EXPECT_TRUE(controls().searchResults->isHidden());
+    EXPECT_FALSE(controls().noResultPicture->isHidden());
     search("?");
     const std::vector<int> questionMarks = shownResults();
     EXPECT_EQ(questionMarks, expectedMatches("?"));
@@ -148,50 +148,50 @@ TEST_F(EpisodeListTest, SearchForACharacterGbkLacksFindsOnlyTheTitlesHoldingIt) 
 
 TEST_F(EpisodeListTest, NoResultShowsThePicture) {
     search("没有这样的集");
-    EXPECT_TRUE(window->searchResults->isHidden());
-    EXPECT_FALSE(window->noResultPicture->isHidden());
-    EXPECT_EQ(window->resultCount->text(), "搜索到 0 个结果");
-    EXPECT_FALSE(window->resultCount->isHidden());
+    EXPECT_TRUE(controls().searchResults->isHidden());
+    EXPECT_FALSE(controls().noResultPicture->isHidden());
+    EXPECT_EQ(controls().resultCount->text(), "搜索到 0 个结果");
+    EXPECT_FALSE(controls().resultCount->isHidden());
 }
 
 TEST_F(EpisodeListTest, TypingThePlaceholderKeepsThePreviousResults) {
     // "查" filters; the keystroke that makes it "查找" starts nothing.
     search("查找");
-    EXPECT_EQ(window->searchField->text(), "查找");
+    EXPECT_EQ(controls().searchField->text(), "查找");
     EXPECT_EQ(shownResults(), expectedMatches("查"));
-    EXPECT_EQ(window->resultCount->text(), QString("搜索到 %1 个结果").arg(expectedMatches("查").size()));
+    EXPECT_EQ(controls().resultCount->text(), QString("搜索到 %1 个结果").arg(expectedMatches("查").size()));
 }
 
 TEST_F(EpisodeListTest, CrossAndFocusReturnToNormalMode) {
     search("3");
-    ASSERT_FALSE(window->searchResults->isHidden());
+    ASSERT_FALSE(controls().searchResults->isHidden());
     const QPointF centre(6, 6);
-    QMouseEvent press(QEvent::MouseButtonPress, centre, window->clearCross->mapToGlobal(centre), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window->clearCross, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, window->clearCross->mapToGlobal(centre), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window->clearCross, &release);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, controls().clearCross->mapToGlobal(centre),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(controls().clearCross, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, controls().clearCross->mapToGlobal(centre),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(controls().clearCross, &release);
     ASSERT_TRUE(testsupport::waitForWorkers());
-    EXPECT_TRUE(window->searchResults->isHidden());
-    EXPECT_TRUE(window->resultCount->isHidden());
-    EXPECT_TRUE(window->clearCross->isHidden());
-    EXPECT_EQ(window->searchField->text(), "");
+    EXPECT_TRUE(controls().searchResults->isHidden());
+    EXPECT_TRUE(controls().resultCount->isHidden());
+    EXPECT_TRUE(controls().clearCross->isHidden());
+    EXPECT_EQ(controls().searchField->text(), "");
     // Leaving the empty field shows the placeholder again, in grey.
-    window->magnifier->setFocus();
+    controls().magnifier->setFocus();
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->searchField->text(), "查找");
-    EXPECT_EQ(ui::textColor(window->searchField), 0xC0C0C0u);
+    EXPECT_EQ(controls().searchField->text(), "查找");
+    EXPECT_EQ(ui::textColor(controls().searchField), 0xC0C0C0u);
 }
 
 TEST_F(EpisodeListTest, QuickKeystrokesEndWithTheLastTextsResults) {
-    window->searchField->setFocus();
+    controls().searchField->setFocus();
     QCoreApplication::processEvents();
-    testsupport::typeText(window->searchField, "1234");
-    window->searchField->backspace();
-    window->searchField->backspace();
+    testsupport::typeText(controls().searchField, "1234");
+    controls().searchField->backspace();
+    controls().searchField->backspace();
     ASSERT_TRUE(testsupport::waitForWorkers());
-    EXPECT_EQ(window->searchField->text(), "12");
+    EXPECT_EQ(controls().searchField->text(), "12");
     EXPECT_EQ(shownResults(), expectedMatches("12"));
 }
 
@@ -199,39 +199,39 @@ TEST_F(EpisodeListTest, MoviePageAndBack) {
     chooseAudio(1);
     search("5");
     chooseSeries(1);
-    EXPECT_EQ(window->pages->currentIndex(), 1);
-    EXPECT_FALSE(window->searchField->isEnabled());
-    EXPECT_EQ(window->episodeCount->text(), "18");
-    EXPECT_EQ(window->searchField->text(), "查找");
+    EXPECT_EQ(controls().pages->currentIndex(), 1);
+    EXPECT_FALSE(controls().searchField->isEnabled());
+    EXPECT_EQ(controls().episodeCount->text(), "18");
+    EXPECT_EQ(controls().searchField->text(), "查找");
     EXPECT_TRUE(state->series == core::Series::Movies);
 
     // The audio chosen while the movies are shown decides the list on return.
-    window->audioChoice->setCurrentIndex(0);
-    emit window->audioChoice->activated(0);
+    controls().audioChoice->setCurrentIndex(0);
+    emit controls().audioChoice->activated(0);
     chooseSeries(0);
-    EXPECT_EQ(window->pages->currentIndex(), 0);
-    EXPECT_TRUE(window->searchField->isEnabled());
-    EXPECT_TRUE(window->searchResults->isHidden());
+    EXPECT_EQ(controls().pages->currentIndex(), 0);
+    EXPECT_TRUE(controls().searchField->isEnabled());
+    EXPECT_TRUE(controls().searchResults->isHidden());
     EXPECT_EQ(listRows(), 773);
-    EXPECT_EQ(window->episodeCount->text(), "773");
+    EXPECT_EQ(controls().episodeCount->text(), "773");
     EXPECT_TRUE(state->audio == core::Audio::Japanese);
     EXPECT_TRUE(state->series == core::Series::Tv);
 }
 
 TEST_F(EpisodeListTest, ClosingEitherChoiceListGivesTheFocusToThePreviewTime) {
-    for (ui::ComboBox *choice : {window->seriesChoice, window->audioChoice}) {
-        window->searchField->setFocus();
-        ASSERT_EQ(window->focusWidget(), window->searchField);
+    for (ui::ComboBox *choice : {controls().seriesChoice, controls().audioChoice}) {
+        controls().searchField->setFocus();
+        ASSERT_EQ(window->focusWidget(), controls().searchField);
         choice->showPopup();
         choice->hidePopup();
-        EXPECT_EQ(window->focusWidget(), window->previewTime) << choice->objectName().toStdString();
+        EXPECT_EQ(window->focusWidget(), controls().previewTime) << choice->objectName().toStdString();
     }
 }
 
 TEST_F(EpisodeListTest, ClosingWithTheFocusInTheSearchFieldWritesNothingToIt) {
     window->activateWindow();
-    window->searchField->setFocus();
-    testsupport::typeText(window->searchField, QStringLiteral("12"));
+    controls().searchField->setFocus();
+    testsupport::typeText(controls().searchField, QStringLiteral("12"));
     ASSERT_TRUE(testsupport::waitForWorkers());
     // The field loses its focus while it is destroyed: nothing may be written to it then (the
     // sanitizer builds catch a write to a half-destroyed field).
@@ -246,44 +246,44 @@ namespace {
 TEST_F(EpisodeListTest, KeyboardChoosesRowsAndDrivesTheSearch) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    window->tvList->setFocus();
+    controls().tvList->setFocus();
     // The arrow keys choose rows as clicks do; Page Down and Page Up move by a page.
     const auto chosenRowIs = [&](int row) {
-        return window->tvList->currentRow() == row &&
-               state->chosen.number == window->tvList->episodes()->cell(row, 1).toInt();
+        return controls().tvList->currentRow() == row &&
+               state->chosen.number == controls().tvList->episodes()->cell(row, 1).toInt();
     };
-    QTest::keyClick(window->tvList, Qt::Key_Down);
+    QTest::keyClick(controls().tvList, Qt::Key_Down);
     EXPECT_TRUE(chosenRowIs(0));
-    QTest::keyClick(window->tvList, Qt::Key_Down);
+    QTest::keyClick(controls().tvList, Qt::Key_Down);
     EXPECT_TRUE(chosenRowIs(1));
-    QTest::keyClick(window->tvList, Qt::Key_PageDown);
-    EXPECT_GT(window->tvList->currentRow(), 10);
-    EXPECT_TRUE(chosenRowIs(window->tvList->currentRow()));
-    QTest::keyClick(window->tvList, Qt::Key_Up);
-    EXPECT_TRUE(chosenRowIs(window->tvList->currentRow()));
-    const int beforePageUp = window->tvList->currentRow();
-    QTest::keyClick(window->tvList, Qt::Key_PageUp);
-    EXPECT_LT(window->tvList->currentRow(), beforePageUp);
-    EXPECT_TRUE(chosenRowIs(window->tvList->currentRow()));
+    QTest::keyClick(controls().tvList, Qt::Key_PageDown);
+    EXPECT_GT(controls().tvList->currentRow(), 10);
+    EXPECT_TRUE(chosenRowIs(controls().tvList->currentRow()));
+    QTest::keyClick(controls().tvList, Qt::Key_Up);
+    EXPECT_TRUE(chosenRowIs(controls().tvList->currentRow()));
+    const int beforePageUp = controls().tvList->currentRow();
+    QTest::keyClick(controls().tvList, Qt::Key_PageUp);
+    EXPECT_LT(controls().tvList->currentRow(), beforePageUp);
+    EXPECT_TRUE(chosenRowIs(controls().tvList->currentRow()));
     ASSERT_TRUE(testsupport::waitForWorkers());
 
     // Ctrl+F puts the cursor in the search field; Esc there clears the search.
-    QTest::keyClick(window->tvList, Qt::Key_F, Qt::ControlModifier);
-    EXPECT_TRUE(window->searchField->hasFocus());
-    testsupport::typeText(window->searchField, "12");
+    QTest::keyClick(controls().tvList, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(controls().searchField->hasFocus());
+    testsupport::typeText(controls().searchField, "12");
     ASSERT_TRUE(testsupport::waitForWorkers());
     EXPECT_EQ(shownResults(), expectedMatches("12"));
-    EXPECT_FALSE(window->searchResults->isHidden());
-    QTest::keyClick(window->searchField, Qt::Key_Escape);
+    EXPECT_FALSE(controls().searchResults->isHidden());
+    QTest::keyClick(controls().searchField, Qt::Key_Escape);
     ASSERT_TRUE(testsupport::waitForWorkers());
-    EXPECT_EQ(window->searchField->text(), "");
-    EXPECT_TRUE(window->searchResults->isHidden());
+    EXPECT_EQ(controls().searchField->text(), "");
+    EXPECT_TRUE(controls().searchResults->isHidden());
 
     // The movie page has no search: Ctrl+F leaves the focus where it is.
     chooseSeries(1);
-    window->seriesChoice->setFocus();
-    QTest::keyClick(window->seriesChoice, Qt::Key_F, Qt::ControlModifier);
-    EXPECT_FALSE(window->searchField->hasFocus());
+    controls().seriesChoice->setFocus();
+    QTest::keyClick(controls().seriesChoice, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_FALSE(controls().searchField->hasFocus());
 }
 
 } // namespace
@@ -304,15 +304,15 @@ double differingShare(const QImage &a, const QImage &b) {
 TEST_F(EpisodeListTest, RowsPaintAsTheStockDelegatePaintsThem) {
     // A title longer than its column is elided; a selected row and the focus are drawn.
     chooseAudio(1);
-    window->tvList->setFocus();
-    window->tvList->selectRow(2);
+    controls().tvList->setFocus();
+    controls().tvList->selectRow(2);
     QCoreApplication::processEvents();
-    const QImage ours = window->tvList->viewport()->grab().toImage();
-    QAbstractItemDelegate *painter = window->tvList->itemDelegate();
+    const QImage ours = controls().tvList->viewport()->grab().toImage();
+    QAbstractItemDelegate *painter = controls().tvList->itemDelegate();
     QStyledItemDelegate stock;
-    window->tvList->setItemDelegate(&stock);
-    const QImage theirs = window->tvList->viewport()->grab().toImage();
-    window->tvList->setItemDelegate(painter);
+    controls().tvList->setItemDelegate(&stock);
+    const QImage theirs = controls().tvList->viewport()->grab().toImage();
+    controls().tvList->setItemDelegate(painter);
     if (const char *folder = std::getenv("LYM_LIST_SHOTS")) {
         ours.save(QString::fromUtf8(folder) + "/ours.png");
         theirs.save(QString::fromUtf8(folder) + "/stock.png");
@@ -324,9 +324,9 @@ TEST_F(EpisodeListTest, RowsPaintAsTheStockDelegatePaintsThem) {
 // does not show as a grey box inside it.
 TEST_F(EpisodeListTest, DisabledSearchFieldKeepsTheFramesWhite) {
     chooseSeries(1);
-    ASSERT_FALSE(window->searchField->isEnabled());
-    const QImage frame = window->searchBox->grab().toImage();
-    const QPoint insideField = window->searchField->geometry().topLeft() + QPoint(100, 4);
+    ASSERT_FALSE(controls().searchField->isEnabled());
+    const QImage frame = controls().searchBox->grab().toImage();
+    const QPoint insideField = controls().searchField->geometry().topLeft() + QPoint(100, 4);
     EXPECT_EQ(frame.pixelColor(insideField), QColor(Qt::white));
 }
 

@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowControls.h"
 #include "core/ProgramState.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +30,10 @@ protected:
         window->show();
         ASSERT_TRUE(testsupport::waitForWorkers());
     }
-    int listRows() const { return window->tvList->episodes()->rowCount(); }
-    int resultRows() const { return window->searchResults->episodes()->rowCount(); }
+    // The window's controls, found by their form names.
+    app::MainWindowControls controls() const { return app::controlsOf(*window); }
+    int listRows() const { return controls().tvList->episodes()->rowCount(); }
+    int resultRows() const { return controls().searchResults->episodes()->rowCount(); }
 
     testsupport::TemporaryDocuments documents;
     std::unique_ptr<core::ProgramState> state;

@@ -33,7 +33,7 @@ TEST_F(MainWindowTest, FirstStartWritesConfigurationAndEmptyEpisodeFile) {
               "[" + section + "]\r\n" + section + "=1.2\r\n");
     EXPECT_EQ(core::readFile(documents.file("岚影迷_最新集数.txt")).value_or("<none>"), "");
     EXPECT_EQ(state->localVersion, "1.2");
-    EXPECT_EQ(window->episodeCount->text(), "773");
+    EXPECT_EQ(controls().episodeCount->text(), "773");
     EXPECT_EQ(listRows(), 773);
     EXPECT_EQ(window->windowTitle(), "岚影迷");
 }
@@ -52,9 +52,9 @@ TEST_F(MainWindowTest, NewlyAiredEpisodesJoinTheListAndTheCount) {
     ASSERT_TRUE(core::writeFile(documents.file("岚影迷_最新集数.txt"),
                               "774|t1|12345678\r\n\r\n775|" + text::gbk("新-标题") + "|*v0000000000\r\n"));
     start();
-    EXPECT_EQ(window->episodeCount->text(), "775");
+    EXPECT_EQ(controls().episodeCount->text(), "775");
     ASSERT_EQ(listRows(), 775);
-    const ui::EpisodeListModel *list = window->tvList->episodes();
+    const ui::EpisodeListModel *list = controls().tvList->episodes();
     EXPECT_EQ(list->cell(773, 1), "774");
     EXPECT_EQ(list->cell(773, 2), "t1");
     EXPECT_EQ(list->cell(774, 2), QStringLiteral("标题"));
@@ -72,7 +72,7 @@ TEST_F(MainWindowTest, StartsWithoutAUsableDocumentsFolder) {
     start();
     EXPECT_EQ(state->localVersion, "1.2");
     EXPECT_EQ(listRows(), 773);
-    EXPECT_EQ(window->episodeCount->text(), "773");
+    EXPECT_EQ(controls().episodeCount->text(), "773");
 
     // No documents folder at all.
     core::setDocumentsFolderForTesting(documents.file("missing"));
@@ -84,14 +84,15 @@ TEST_F(MainWindowTest, StartsWithoutAUsableDocumentsFolder) {
 
 TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem) {
     // The movie page's controls are laid out when it is filled, a moment after start.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return window->posterSheet->height() > window->posterViewport->height(); }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return controls().posterSheet->height() > controls().posterViewport->height(); }));
     ASSERT_TRUE(testsupport::waitForWorkers()); // and the network services started with it are done
     struct Expected {
         const char *name;
         QRect geometry;
         bool visible;
     };
-    const Expected controls[] = {
+    const Expected expected[] = {
         {"标签12", {272, 61, 40, 27}, true},       {"标签11", {230, 61, 34, 27}, true},
         {"标签10", {185, 61, 40, 27}, true},       {"组合框2", {93, 61, 81, 27}, true},
         {"组合框1", {0, 61, 97, 27}, true},        {"高级选择夹1", {-1, 88, 393, 465}, true},
@@ -106,28 +107,28 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem) {
         {"画板3", {345, 80, 16, 16}, false},       {"透明标签1", {289, 24, 100, 8}, false},
         {"外形框3", {1, 1, 391, 463}, true},       {"多功能条1", {372, 0, 24, 463}, true},
         {"外形框2", {1, 1, 367, 461}, true},       {"外形框1", {1, 1, 365, 2608}, true},
-        {"外形框_边框", {16, 16, 164, 272}, true},  {"图片框5", {1, 1, 162, 230}, false},
+        {"外形框_边框", {16, 16, 164, 272}, true}, {"图片框5", {1, 1, 162, 230}, false},
         {"标签9", {1, 231, 162, 40}, true},        {"画板2", {9, 5, 128, 38}, true},
         {"图片框3", {169, 19, 15, 15}, true},      {"外形框4", {161, 12, 212, 30}, true},
         {"编辑框1", {31, 2, 152, 24}, true},       {"画板4", {193, 9, 12, 12}, false},
     };
-    for (const Expected &e : controls) {
+    for (const Expected &e : expected) {
         auto *control = window->findChild<QWidget *>(QString::fromUtf8(e.name));
         ASSERT_NE(control, nullptr) << e.name;
         EXPECT_EQ(control->geometry(), e.geometry) << e.name;
         EXPECT_EQ(!control->isHidden(), e.visible) << e.name;
     }
-    EXPECT_EQ(window->previewPicture->parentWidget(), window->previewFrame);
-    EXPECT_FALSE(window->previewBar->isEnabled());
-    EXPECT_EQ(window->titleHeading->text(), QString(28, ' ') + "目录");
-    EXPECT_EQ(window->searchField->text(), "查找");
-    EXPECT_EQ(ui::textColor(window->searchField), 0xC0C0C0u);
-    EXPECT_EQ(window->playButton->text(), "播放");
-    EXPECT_EQ(window->playButton->toolTip(), "点击播放");
+    EXPECT_EQ(controls().previewPicture->parentWidget(), controls().previewFrame);
+    EXPECT_FALSE(controls().previewBar->isEnabled());
+    EXPECT_EQ(controls().titleHeading->text(), QString(28, ' ') + "目录");
+    EXPECT_EQ(controls().searchField->text(), "查找");
+    EXPECT_EQ(ui::textColor(controls().searchField), 0xC0C0C0u);
+    EXPECT_EQ(controls().playButton->text(), "播放");
+    EXPECT_EQ(controls().playButton->toolTip(), "点击播放");
     // The poster page's scroll bar ends 5 pixels beyond the right edge of its frame.
-    EXPECT_EQ(window->posterScrollBar->geometry().right() + 1, window->movieFrame->width() + 5);
-    EXPECT_FALSE(window->logo->picture().isNull());
-    EXPECT_FALSE(window->thumbnail->picture().isNull());
+    EXPECT_EQ(controls().posterScrollBar->geometry().right() + 1, controls().movieFrame->width() + 5);
+    EXPECT_FALSE(controls().logo->picture().isNull());
+    EXPECT_FALSE(controls().thumbnail->picture().isNull());
 }
 
 TEST_F(MainWindowTest, MenuBarHoldsTheProgramsMenus) {
@@ -171,13 +172,13 @@ TEST_F(MainWindowTest, AboutIsModalAndTheMenusItemsHaveTheirStates) {
 }
 
 TEST_F(MainWindowTest, LogoLightsUpUnderTheMouse) {
-    const std::string normal = window->logo->backgroundPictureBytes();
-    emit window->logo->mouseMoved(QPoint(5, 5));
+    const std::string normal = controls().logo->backgroundPictureBytes();
+    emit controls().logo->mouseMoved(QPoint(5, 5));
     EXPECT_TRUE(state->hoverCapture);
-    EXPECT_EQ(window->logo->backgroundPictureBytes(), app::pictureBytes("logo_hover.png"));
-    emit window->logo->mouseMoved(QPoint(300, 5)); // a fast move off it still reaches it
+    EXPECT_EQ(controls().logo->backgroundPictureBytes(), app::pictureBytes("logo_hover.png"));
+    emit controls().logo->mouseMoved(QPoint(300, 5)); // a fast move off it still reaches it
     EXPECT_FALSE(state->hoverCapture);
-    EXPECT_EQ(window->logo->backgroundPictureBytes(), normal);
+    EXPECT_EQ(controls().logo->backgroundPictureBytes(), normal);
 }
 
 } // namespace

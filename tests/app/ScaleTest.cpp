@@ -119,7 +119,7 @@ std::vector<Caption> captionsOf(QWidget *window) {
 
 TEST_F(MainWindowTest, NoCaptionIsCutOnEitherPage) {
     for (const int page : {0, 1}) {
-        window->pages->setCurrentIndex(page);
+        controls().pages->setCurrentIndex(page);
         ASSERT_TRUE(testsupport::waitForWorkers());
         const std::vector<Caption> captions = captionsOf(window->centralWidget());
         EXPECT_GE(captions.size(), 10u);

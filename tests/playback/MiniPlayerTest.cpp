@@ -79,7 +79,7 @@ protected:
 
     // Clicks "播放" and waits for the mini player's page to finish loading.
     playback::MiniPlayerWindow *play() {
-        QTest::mouseClick(window->playButton, Qt::LeftButton);
+        QTest::mouseClick(controls().playButton, Qt::LeftButton);
         playback::MiniPlayerWindow *player = playback::miniPlayer();
         if (player)
             watchLoads(player);
@@ -110,7 +110,7 @@ protected:
 };
 
 TEST_F(MiniPlayerTest, PlayWithNothingChosenShowsTheMessage) {
-    QTest::mouseClick(window->playButton, Qt::LeftButton);
+    QTest::mouseClick(controls().playButton, Qt::LeftButton);
     EXPECT_EQ(messages, (std::vector<std::string>{"请先选择一集再观看哦|64|提示："}));
     EXPECT_EQ(playback::miniPlayer(), nullptr);
 }
@@ -191,9 +191,10 @@ TEST_F(MiniPlayerTest, TheWarmUpMakesTheMiniPlayerAheadAndThePlayShowsIt) {
 }
 
 TEST_F(MiniPlayerTest, PlayAfterARealClickOnARow) {
-    const QModelIndex row = window->tvList->model()->index(11, 1);
-    window->tvList->scrollTo(row);
-    QTest::mouseClick(window->tvList->viewport(), Qt::LeftButton, {}, window->tvList->visualRect(row).center());
+    const QModelIndex row = controls().tvList->model()->index(11, 1);
+    controls().tvList->scrollTo(row);
+    QTest::mouseClick(controls().tvList->viewport(), Qt::LeftButton, {},
+                      controls().tvList->visualRect(row).center());
     ASSERT_TRUE(testsupport::waitForWorkers());
     playback::MiniPlayerWindow *player = play();
     ASSERT_NE(player, nullptr);
@@ -206,11 +207,11 @@ TEST_F(MiniPlayerTest, PlayAfterARealClickOnARow) {
 TEST_F(MiniPlayerTest, EnterPlaysTheRowChosenFromTheKeyboard) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    window->tvList->setFocus();
-    QTest::keyClick(window->tvList, Qt::Key_Down);
-    QTest::keyClick(window->tvList, Qt::Key_Down);
+    controls().tvList->setFocus();
+    QTest::keyClick(controls().tvList, Qt::Key_Down);
+    QTest::keyClick(controls().tvList, Qt::Key_Down);
     ASSERT_TRUE(testsupport::waitForWorkers());
-    QTest::keyClick(window->tvList, Qt::Key_Return);
+    QTest::keyClick(controls().tvList, Qt::Key_Return);
     playback::MiniPlayerWindow *player = playback::miniPlayer();
     ASSERT_NE(player, nullptr);
     watchLoads(player);
@@ -455,31 +456,31 @@ TEST_F(MiniPlayerTest, RightClicksNeverReachThePageOnceTheWatchFoundIt) {
 
 TEST_F(MiniPlayerTest, PosterHoverThenPlayPlaysThatMovie) {
     const auto &t = catalog::tables();
-    window->seriesChoice->setCurrentIndex(1);
-    emit window->seriesChoice->activated(1);
+    controls().seriesChoice->setCurrentIndex(1);
+    emit controls().seriesChoice->activated(1);
     ui::PictureBox *poster = window->posterWall()->posterPictures()[4];
     auto hoverPoster = [&] {
         emit poster->mouseMoved(QPoint(10, 10));
-        emit window->hoverOverlay->mouseMoved(QPoint(10, 10));
+        emit controls().hoverOverlay->mouseMoved(QPoint(10, 10));
     };
     hoverPoster();
     EXPECT_EQ(window->posterWall()->hoveredMovie(), 5);
-    EXPECT_EQ(window->hoverOverlay->parentWidget(), poster);
-    EXPECT_FALSE(window->hoverOverlay->isHidden());
+    EXPECT_EQ(controls().hoverOverlay->parentWidget(), poster);
+    EXPECT_FALSE(controls().hoverOverlay->isHidden());
     EXPECT_TRUE(state->hoverCapture);
-    EXPECT_EQ(QWidget::mouseGrabber(), window->hoverOverlay);
+    EXPECT_EQ(QWidget::mouseGrabber(), controls().hoverOverlay);
 
     // A move over the window's background ends the hover; the movie stays the one hovered.
     QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), window->centralWidget()->mapToGlobal(QPointF(2, 2)),
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(window->centralWidget(), &move);
-    EXPECT_TRUE(window->hoverOverlay->isHidden());
+    EXPECT_TRUE(controls().hoverOverlay->isHidden());
     EXPECT_FALSE(state->hoverCapture);
     EXPECT_EQ(window->posterWall()->hoveredMovie(), 5);
 
     hoverPoster();
-    emit window->hoverPlayButton->clicked();
-    EXPECT_TRUE(window->hoverOverlay->isHidden());
+    emit controls().hoverPlayButton->clicked();
+    EXPECT_TRUE(controls().hoverOverlay->isHidden());
     EXPECT_FALSE(state->hoverCapture);
     playback::MiniPlayerWindow *player = playback::miniPlayer();
     ASSERT_NE(player, nullptr);
@@ -490,9 +491,9 @@ TEST_F(MiniPlayerTest, PosterHoverThenPlayPlaysThatMovie) {
     EXPECT_TRUE(messages.empty());
 
     // Mandarin audio: the message, then the movie's show page in the system browser only.
-    window->audioChoice->setCurrentIndex(1);
+    controls().audioChoice->setCurrentIndex(1);
     hoverPoster();
-    emit window->hoverPlayButton->clicked();
+    emit controls().hoverPlayButton->clicked();
     EXPECT_EQ(messages, (std::vector<std::string>{
                             "即将跳转到新窗口进行播放...|64|提示：",
                             "open:http://v.youku.com/v_show/id_" + gbkValue(t[TableId::MovieYoukuIds].value(5)) + ".html"}));

@@ -7,7 +7,6 @@
 #include "imaging/PreviewFrames.h"
 #include "net/HttpRequest.h"
 #include "net/Services.h"
-#include "text/Gbk.h"
 #include "ui/Controls.h"
 #include "ui/EpisodeDetails.h"
 
@@ -25,22 +24,22 @@ using catalog::TableId;
 
 class EpisodeClickTest : public PreviewTest {
 protected:
-    std::string thumbnailShown() const { return window->thumbnail->backgroundPictureBytes(); }
+    std::string thumbnailShown() const { return controls().thumbnail->backgroundPictureBytes(); }
     static std::string noPreview() { return app::pictureBytes("no_preview.jpg"); }
 };
 
 TEST_P(EpisodeClickTest, JapaneseClickShowsNoPreviewAndFetchesNothing) {
-    clickRow(window->tvList, 4);
+    clickRow(controls().tvList, 4);
     const catalog::Catalog &t = catalog::tables();
-    EXPECT_TRUE(window->detailBanner->isHidden());
-    EXPECT_EQ(window->episodeHeading->text(), "名侦探岚影  第5集");
-    EXPECT_EQ(window->episodeTitle->text(), t[TableId::JapaneseTitles].value(5));
-    EXPECT_EQ(window->previewState->text(), "暂无预览");
-    EXPECT_EQ(window->previewTime->text(), "00:00:00");
+    EXPECT_TRUE(controls().detailBanner->isHidden());
+    EXPECT_EQ(controls().episodeHeading->text(), "名侦探岚影  第5集");
+    EXPECT_EQ(controls().episodeTitle->text(), t[TableId::JapaneseTitles].value(5));
+    EXPECT_EQ(controls().previewState->text(), "暂无预览");
+    EXPECT_EQ(controls().previewTime->text(), "00:00:00");
     EXPECT_EQ(thumbnailShown(), noPreview());
-    EXPECT_EQ(window->previewBar->value(), 1);
-    EXPECT_EQ(window->previewBar->maximum(), 1000);
-    EXPECT_FALSE(window->previewBar->isEnabled());
+    EXPECT_EQ(controls().previewBar->value(), 1);
+    EXPECT_EQ(controls().previewBar->maximum(), 1000);
+    EXPECT_FALSE(controls().previewBar->isEnabled());
     EXPECT_EQ(state->chosen.playIds, QStringList{t[TableId::JapaneseSohuIds].value(5)});
     EXPECT_EQ(state->chosen.number, 5);
     EXPECT_EQ(state->chosen.title, t[TableId::JapaneseTitles].value(5));
@@ -52,14 +51,14 @@ TEST_P(EpisodeClickTest, JapaneseClickShowsNoPreviewAndFetchesNothing) {
     EXPECT_EQ(requestCount(net::kPptvImageHost), 0);
 
     // A second click leaves the banner hidden.
-    clickRow(window->tvList, 0);
-    EXPECT_TRUE(window->detailBanner->isHidden());
-    EXPECT_EQ(ui::fromQString(window->episodeHeading->text()), text::gbk("名侦探岚影  第1集"));
+    clickRow(controls().tvList, 0);
+    EXPECT_TRUE(controls().detailBanner->isHidden());
+    EXPECT_EQ(controls().episodeHeading->text(), QStringLiteral("名侦探岚影  第1集"));
 }
 
 TEST_P(EpisodeClickTest, MandarinClickFetchesTheThumbnailOnceAndShowsIt) {
     chooseAudio(1);
-    clickRow(window->tvList, 11);
+    clickRow(controls().tvList, 11);
     ASSERT_TRUE(waitForPreview());
 
     const catalog::Catalog &t = catalog::tables();
@@ -73,7 +72,7 @@ TEST_P(EpisodeClickTest, MandarinClickFetchesTheThumbnailOnceAndShowsIt) {
     const std::string expected = net::httpRequest(address).body; // the simulator draws the same picture again
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(thumbnailShown(), expected);
-    EXPECT_FALSE(window->thumbnail->picture().isNull());
+    EXPECT_FALSE(controls().thumbnail->picture().isNull());
 }
 
 TEST_P(EpisodeClickTest, ThreeQuickClicksEndWithTheThirdEpisode) {
@@ -84,13 +83,13 @@ TEST_P(EpisodeClickTest, ThreeQuickClicksEndWithTheThirdEpisode) {
                           {mandarin(TableId::MandarinPptvIds, 3), 600}};
     sim().setScenario(scenario);
     for (int row : {0, 1, 2})
-        clickRow(window->tvList, row);
+        clickRow(controls().tvList, row);
     ASSERT_TRUE(waitForPreview());
 
     EXPECT_EQ(thumbnailShown(), net::httpRequest(mandarin(TableId::MandarinThumbUrls, 3)).body);
-    EXPECT_EQ(window->previewState->text(), "00:10:00");
-    EXPECT_EQ(window->previewBar->maximum(), 99);
-    EXPECT_TRUE(window->previewBar->isEnabled());
+    EXPECT_EQ(controls().previewState->text(), "00:10:00");
+    EXPECT_EQ(controls().previewBar->maximum(), 99);
+    EXPECT_TRUE(controls().previewBar->isEnabled());
     EXPECT_EQ(window->slidePreview()->tilesMaximum(), 99);
     ASSERT_EQ(window->slidePreview()->tiles()->size(), 99u);
     // The last show page asked for is the third episode's.
@@ -102,7 +101,7 @@ TEST_P(EpisodeClickTest, ThreeQuickClicksEndWithTheThirdEpisode) {
 TEST_P(EpisodeClickTest, BurstOfTenClicksFetchesTheLastRowOnce) {
     chooseAudio(1);
     for (int row = 0; row < 10; ++row)
-        clickRow(window->tvList, row);
+        clickRow(controls().tvList, row);
     ASSERT_TRUE(waitForPreview());
 
     // The tenth row's thumbnail, show page and sheets each went out once, whatever became of the
@@ -135,7 +134,11 @@ TEST_P(EpisodeClickTest, BurstOfTenClicksFetchesTheLastRowOnce) {
 class ShownWatch : public QObject {
 public:
     ShownWatch(app::MainWindow *window, std::string duration, size_t frames, std::string thumbnail)
-        : window_(window), duration_(std::move(duration)), frames_(frames), thumbnail_(std::move(thumbnail)) {
+        : window_(window)
+        , controls_(*window)
+        , duration_(std::move(duration))
+        , frames_(frames)
+        , thumbnail_(std::move(thumbnail)) {
         QCoreApplication::instance()->installEventFilter(this);
     }
     ~ShownWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
@@ -144,18 +147,20 @@ public:
         return QObject::eventFilter(watched, event);
     }
     void look() {
-        if (window_->previewState->text() == QString::fromStdString(duration_))
+        if (controls_.previewState->text() == QString::fromStdString(duration_))
             seen.insert("its duration");
         if (window_->slidePreview()->tiles()->size() == frames_ ||
-            (window_->previewBar->isEnabled() && window_->previewBar->maximum() == static_cast<int>(frames_)))
+            (controls_.previewBar->isEnabled() &&
+             controls_.previewBar->maximum() == static_cast<int>(frames_)))
             seen.insert("its frames");
-        if (window_->thumbnail->backgroundPictureBytes() == thumbnail_)
+        if (controls_.thumbnail->backgroundPictureBytes() == thumbnail_)
             seen.insert("its thumbnail");
     }
     std::set<std::string> seen;
 
 private:
     app::MainWindow *window_;
+    app::MainWindowControls controls_;
     std::string duration_;
     size_t frames_;
     std::string thumbnail_;
@@ -194,7 +199,7 @@ TEST_P(EpisodeClickTest, ASlowEpisodeShowsNothingOnceAnotherIsClicked) {
         sim().setThrottle(net::kPptvImageHost, sheet.size() / 4);
         sim().clearRequests();
 
-        clickRow(window->tvList, slow - 1);
+        clickRow(controls().tvList, slow - 1);
         // Its thumbnail and its sheets are on their way.
         ASSERT_TRUE(testsupport::waitUntil(
             [&] { return requestCount(slowThumbnail.host().toStdString()) == 1 && sheetPaths().size() == 3; }, 20000));
@@ -204,12 +209,12 @@ TEST_P(EpisodeClickTest, ASlowEpisodeShowsNothingOnceAnotherIsClicked) {
 
         if (japanese) {
             // The list changes audio without waiting for the slow episode's jobs.
-            window->audioChoice->setCurrentIndex(0);
-            emit window->audioChoice->activated(0);
-            ASSERT_TRUE(testsupport::waitUntil([&] { return window->tvList->model()->rowCount() > 0; }));
-            clickRow(window->tvList, 4);
+            controls().audioChoice->setCurrentIndex(0);
+            emit controls().audioChoice->activated(0);
+            ASSERT_TRUE(testsupport::waitUntil([&] { return controls().tvList->model()->rowCount() > 0; }));
+            clickRow(controls().tvList, 4);
         } else {
-            clickRow(window->tvList, next - 1);
+            clickRow(controls().tvList, next - 1);
         }
         // Its transfers end early: the simulator sees every one of them given up half-way.
         EXPECT_TRUE(testsupport::waitUntil(
@@ -227,9 +232,9 @@ TEST_P(EpisodeClickTest, ASlowEpisodeShowsNothingOnceAnotherIsClicked) {
 
         // The next episode is shown, and nothing of the slow one ever was after the click.
         EXPECT_TRUE(thumbnailShown() == (japanese ? noPreview() : nextPicture)) << "another picture is shown";
-        EXPECT_EQ(window->previewState->text(), QString::fromUtf8(japanese ? "暂无预览" : "加载失败"));
-        EXPECT_EQ(window->previewBar->maximum(), 1000);
-        EXPECT_FALSE(window->previewBar->isEnabled());
+        EXPECT_EQ(controls().previewState->text(), QString::fromUtf8(japanese ? "暂无预览" : "加载失败"));
+        EXPECT_EQ(controls().previewBar->maximum(), 1000);
+        EXPECT_FALSE(controls().previewBar->isEnabled());
         EXPECT_FALSE(window->slidePreview()->ready());
         EXPECT_TRUE(watch.seen.empty()) << *watch.seen.begin();
     }
@@ -247,8 +252,8 @@ TEST_P(EpisodeClickTest, ThumbnailThatDoesNotArriveShowsNoPreview) {
         sim().clearRequests();
         for (std::string_view host : net::kIqiyiPictureHosts)
             sim().setFault(host, fault);
-        window->thumbnail->setBackgroundPicture(std::string("not this"));
-        clickRow(window->tvList, row);
+        controls().thumbnail->setBackgroundPicture(std::string("not this"));
+        clickRow(controls().tvList, row);
         ASSERT_TRUE(waitForPreview());
         // (A refused connection leaves no request behind.)
         EXPECT_EQ(thumbnailRequestCount(), fault == servicesim::Fault::Refuse ? 0 : 1);
@@ -258,25 +263,25 @@ TEST_P(EpisodeClickTest, ThumbnailThatDoesNotArriveShowsNoPreview) {
 
 TEST_P(EpisodeClickTest, NameWrapsFromThirtyOneBytes) {
     // Rows with names of 30 and 31 GBK bytes, clicked like any other row.
-    auto *list = window->tvList;
-    const std::string thirty(30, 'a'), thirtyOne(31, 'b');
-    const int first = list->episodes()->insertRow({"901", QString::fromStdString(thirty), "s", {}, {}, {}, {}});
-    const int second = list->episodes()->insertRow({"902", QString::fromStdString(thirtyOne), "s", {}, {}, {}, {}});
+    auto *list = controls().tvList;
+    const QString thirty(30, u'a'), thirtyOne(31, u'b');
+    const int first = list->episodes()->insertRow({"901", thirty, "s", {}, {}, {}, {}});
+    const int second = list->episodes()->insertRow({"902", thirtyOne, "s", {}, {}, {}, {}});
     clickRow(list, first);
-    EXPECT_FALSE(window->episodeTitle->wordWrap());
-    EXPECT_EQ(ui::fromQString(window->episodeHeading->text()), text::gbk("名侦探岚影  第901集"));
+    EXPECT_FALSE(controls().episodeTitle->wordWrap());
+    EXPECT_EQ(controls().episodeHeading->text(), QStringLiteral("名侦探岚影  第901集"));
     clickRow(list, second);
-    EXPECT_TRUE(window->episodeTitle->wordWrap());
-    EXPECT_EQ(ui::fromQString(window->episodeTitle->text()), thirtyOne);
+    EXPECT_TRUE(controls().episodeTitle->wordWrap());
+    EXPECT_EQ(controls().episodeTitle->text(), thirtyOne);
 }
 
 TEST_P(EpisodeClickTest, TitlesThatLookLikeMarkupShowAsText) {
-    auto *list = window->tvList;
+    auto *list = controls().tvList;
     const std::string markup = "<img src=\"file:///etc/hostname\"><b>x</b>&amp;";
     const int row = list->episodes()->insertRow({"903", QString::fromStdString(markup), "s", {}, {}, {}, {}});
     clickRow(list, row);
-    EXPECT_EQ(window->episodeTitle->textFormat(), Qt::PlainText);
-    EXPECT_EQ(window->episodeTitle->text().toStdString(), markup);
+    EXPECT_EQ(controls().episodeTitle->textFormat(), Qt::PlainText);
+    EXPECT_EQ(controls().episodeTitle->text().toStdString(), markup);
     // The list's tooltip shows the same text, whatever it looks like.
     QTextDocument shown;
     shown.setHtml(list->model()->index(row, 2).data(Qt::ToolTipRole).toString());

@@ -31,8 +31,8 @@ void PreviewTest::SetUp() {
 }
 
 void PreviewTest::chooseAudio(int index) {
-    window->audioChoice->setCurrentIndex(index);
-    emit window->audioChoice->activated(index);
+    controls().audioChoice->setCurrentIndex(index);
+    emit controls().audioChoice->activated(index);
     ASSERT_TRUE(testsupport::waitForWorkers());
 }
 
@@ -77,7 +77,9 @@ void PreviewTest::moveMouseTo(int clientX, int clientY) {
 }
 
 int PreviewTest::barMiddleY() const {
-    return window->previewBar->mapTo(window->centralWidget(), QPoint(0, window->previewBar->height() / 2)).y();
+    return controls()
+        .previewBar->mapTo(window->centralWidget(), QPoint(0, controls().previewBar->height() / 2))
+        .y();
 }
 
 bool PreviewTest::waitForPreview() { return testsupport::waitForWorkers(20000); }

@@ -7,7 +7,6 @@
 #include "imaging/PreviewFrames.h"
 #include "net/HttpRequest.h"
 #include "net/Services.h"
-#include "text/Gbk.h"
 #include "ui/Controls.h"
 #include "ui/SlidePreview.h"
 
@@ -59,7 +58,7 @@ protected:
     // Chooses Mandarin and clicks episode n, then waits for its preview to load.
     void previewEpisode(int n) {
         chooseAudio(1);
-        clickRow(window->tvList, n - 1);
+        clickRow(controls().tvList, n - 1);
         ASSERT_TRUE(waitForPreview());
     }
     void setDuration(int n, int seconds) {
@@ -71,10 +70,12 @@ protected:
         return imaging::spriteSheetPath(servicesim::spriteIdFor(mandarin(TableId::MandarinPptvIds, n)), sheet);
     }
     bool boxShown() const {
-        return !window->previewFrame->isHidden() && !window->previewPicture->isHidden() && !window->previewPointer->isHidden();
+        return !controls().previewFrame->isHidden() && !controls().previewPicture->isHidden() &&
+               !controls().previewPointer->isHidden();
     }
     bool boxHidden() const {
-        return window->previewFrame->isHidden() && window->previewPicture->isHidden() && window->previewPointer->isHidden();
+        return controls().previewFrame->isHidden() && controls().previewPicture->isHidden() &&
+               controls().previewPointer->isHidden();
     }
 };
 
@@ -85,18 +86,18 @@ TEST_P(SlidePreviewTest, DurationOf1440Gives239FramesFromThreeSheets) {
     std::sort(sheets.begin(), sheets.end());
     EXPECT_EQ(sheets, (std::vector<std::string>{sheetPath(7, 0), sheetPath(7, 1), sheetPath(7, 2)}));
     EXPECT_EQ(sim().requestsTo(net::kPptvPageHost).size(), 1u);
-    EXPECT_EQ(window->previewBar->maximum(), 239);
-    EXPECT_TRUE(window->previewBar->isEnabled());
+    EXPECT_EQ(controls().previewBar->maximum(), 239);
+    EXPECT_TRUE(controls().previewBar->isEnabled());
     EXPECT_TRUE(window->slidePreview()->ready());
     ASSERT_EQ(window->slidePreview()->tiles()->size(), 239u);
-    EXPECT_EQ(ui::fromQString(window->previewState->text()), "00:24:00");
-    EXPECT_EQ(ui::textColor(window->previewState), ui::kPreviewReadyColor);
-    EXPECT_EQ(window->previewState->palette().color(QPalette::WindowText), QColor(0, 128, 128));
+    EXPECT_EQ(controls().previewState->text(), QStringLiteral("00:24:00"));
+    EXPECT_EQ(ui::textColor(controls().previewState), ui::kPreviewReadyColor);
+    EXPECT_EQ(controls().previewState->palette().color(QPalette::WindowText), QColor(0, 128, 128));
 
     // The frame sits 12 pixels above the bar, the picture 2 pixels inside it, the pointer below.
-    EXPECT_EQ(window->previewFrame->geometry(), QRect(345, 445 - 90 - 12, 164, 94));
-    EXPECT_EQ(window->previewPicture->geometry(), QRect(2, 2, 160, 90));
-    EXPECT_EQ(window->previewPointer->geometry(), QRect(345, 343 + 94 - 2, 164, 8));
+    EXPECT_EQ(controls().previewFrame->geometry(), QRect(345, 445 - 90 - 12, 164, 94));
+    EXPECT_EQ(controls().previewPicture->geometry(), QRect(2, 2, 160, 90));
+    EXPECT_EQ(controls().previewPointer->geometry(), QRect(345, 343 + 94 - 2, 164, 8));
     EXPECT_TRUE(boxHidden());
 }
 
@@ -123,11 +124,11 @@ TEST_P(SlidePreviewTest, FailedLoadsEndDisabledAtPositionOne) {
         scenario.missingSpriteSheets = c.missingSheets;
         sim().setScenario(scenario);
         previewEpisode(3);
-        EXPECT_EQ(ui::fromQString(window->previewState->text()), text::gbk("加载失败"));
-        EXPECT_EQ(ui::textColor(window->previewState), ui::kPreviewLoadingColor);
-        EXPECT_FALSE(window->previewBar->isEnabled());
-        EXPECT_EQ(window->previewBar->value(), 1);
-        EXPECT_EQ(window->previewBar->maximum(), c.maximum);
+        EXPECT_EQ(controls().previewState->text(), QStringLiteral("加载失败"));
+        EXPECT_EQ(ui::textColor(controls().previewState), ui::kPreviewLoadingColor);
+        EXPECT_FALSE(controls().previewBar->isEnabled());
+        EXPECT_EQ(controls().previewBar->value(), 1);
+        EXPECT_EQ(controls().previewBar->maximum(), c.maximum);
         EXPECT_FALSE(window->slidePreview()->ready());
         const std::vector<std::string> asked = sheetPaths();
         const std::set<std::string> distinct(asked.begin(), asked.end());
@@ -166,8 +167,8 @@ TEST_P(SlidePreviewTest, AnswersWithAFailingStatusAreFailuresWhateverTheirBytes)
         const QUrl url(QString::fromStdString(c.address));
         sim().setResponse(c.host, url.path().toStdString(), {c.status, {}, real.body, "image/jpeg"});
         previewEpisode(3);
-        EXPECT_EQ(window->previewState->text(), "加载失败");
-        EXPECT_FALSE(window->previewBar->isEnabled());
+        EXPECT_EQ(controls().previewState->text(), "加载失败");
+        EXPECT_FALSE(controls().previewBar->isEnabled());
         EXPECT_FALSE(window->slidePreview()->ready());
     }
 }
@@ -210,13 +211,15 @@ TEST_P(SlidePreviewTest, FramesAreThoseOfTheSheetsTakenOneAfterAnother) {
         EXPECT_TRUE(*window->slidePreview()->tiles() == expected.tiles)
             << window->slidePreview()->tiles()->size() << " frames against " << expected.tiles.size();
         EXPECT_EQ(window->slidePreview()->tilesMaximum(), frames);
-        EXPECT_EQ(ui::fromQString(window->previewState->text()), success ? imaging::timeText(c.duration) : text::gbk("加载失败"));
-        EXPECT_EQ(window->previewBar->isEnabled(), success);
+        EXPECT_EQ(controls().previewState->text(), success
+                                                       ? QString::fromStdString(imaging::timeText(c.duration))
+                                                       : QStringLiteral("加载失败"));
+        EXPECT_EQ(controls().previewBar->isEnabled(), success);
         if (!success)
-            EXPECT_EQ(window->previewBar->value(), 1);
+            EXPECT_EQ(controls().previewBar->value(), 1);
         else
-            EXPECT_EQ(window->previewPicture->geometry(),
-                      QRect(2, 2, static_cast<int>(expected.tileWidth), static_cast<int>(expected.tileHeight)));
+            EXPECT_EQ(controls().previewPicture->geometry(), QRect(2, 2, static_cast<int>(expected.tileWidth),
+                                                                   static_cast<int>(expected.tileHeight)));
     }
 }
 
@@ -225,30 +228,30 @@ TEST_P(SlidePreviewTest, ASuccessAfterAFailureIsReadyAgain) {
     previewEpisode(3);
     ASSERT_FALSE(window->slidePreview()->ready());
     setDuration(4, 3725);
-    clickRow(window->tvList, 3);
+    clickRow(controls().tvList, 3);
     ASSERT_TRUE(waitForPreview());
     EXPECT_TRUE(window->slidePreview()->ready());
-    EXPECT_EQ(ui::fromQString(window->previewState->text()), "01:02:05");
-    EXPECT_EQ(window->previewBar->maximum(), 619);
+    EXPECT_EQ(controls().previewState->text(), QStringLiteral("01:02:05"));
+    EXPECT_EQ(controls().previewBar->maximum(), 619);
 }
 
 TEST_P(SlidePreviewTest, HoverShowsTheFrameDrawnForThePosition) {
     previewEpisode(7);
     ASSERT_TRUE(window->slidePreview()->ready());
-    ASSERT_EQ(window->previewBar->geometry(), QRect(68, 445, 261, 13));
+    ASSERT_EQ(controls().previewBar->geometry(), QRect(68, 445, 261, 13));
     const int y = barMiddleY();
 
     // Client x 198 on the 261-pixel bar at 68: trunc(239 / 261 * 130) = 119.
     moveMouseTo(198, y);
     EXPECT_TRUE(state->hoverCapture);
-    EXPECT_EQ(QWidget::mouseGrabber(), window->previewBar);
+    EXPECT_EQ(QWidget::mouseGrabber(), controls().previewBar);
     EXPECT_TRUE(boxShown());
-    EXPECT_EQ(window->previewBar->value(), 119);
-    EXPECT_EQ(ui::fromQString(window->previewTime->text()), "00:11:54");
-    EXPECT_EQ(window->previewFrame->x(), static_cast<int>(198 - 164 / 2.0 - 4));
-    EXPECT_EQ(window->previewPointer->x(), window->previewFrame->x() + 4);
+    EXPECT_EQ(controls().previewBar->value(), 119);
+    EXPECT_EQ(controls().previewTime->text(), QStringLiteral("00:11:54"));
+    EXPECT_EQ(controls().previewFrame->x(), static_cast<int>(198 - 164 / 2.0 - 4));
+    EXPECT_EQ(controls().previewPointer->x(), controls().previewFrame->x() + 4);
 
-    const std::string shown = window->previewPicture->backgroundPictureBytes();
+    const std::string shown = controls().previewPicture->backgroundPictureBytes();
     ASSERT_EQ(shown.substr(0, 2), "BM");
     const QImage frame = decoded(shown);
     ASSERT_EQ(frame.size(), QSize(160, 90));
@@ -263,20 +266,22 @@ TEST_P(SlidePreviewTest, HoverShowsTheFrameDrawnForThePosition) {
     // The left edge shows frame 1; past the right edge the frame is clamped to the last, then the
     // box hides and the capture is released.
     moveMouseTo(68, y);
-    EXPECT_EQ(window->previewBar->value(), 1);
-    EXPECT_EQ(ui::fromQString(window->previewTime->text()), "00:00:06");
-    EXPECT_LT(differingPixels(decoded(window->previewPicture->backgroundPictureBytes()), drawnFrame(1)), 0.5);
+    EXPECT_EQ(controls().previewBar->value(), 1);
+    EXPECT_EQ(controls().previewTime->text(), QStringLiteral("00:00:06"));
+    EXPECT_LT(differingPixels(decoded(controls().previewPicture->backgroundPictureBytes()), drawnFrame(1)),
+              0.5);
     // At either end of the bar the box stays whole inside the window, the pointer under it.
     const auto boxInClient = [&] {
-        return QRect(window->previewFrame->mapTo(window->centralWidget(), QPoint(0, 0)), window->previewFrame->size());
+        return QRect(controls().previewFrame->mapTo(window->centralWidget(), QPoint(0, 0)),
+                     controls().previewFrame->size());
     };
     EXPECT_TRUE(window->centralWidget()->rect().contains(boxInClient())) << boxInClient().x();
-    EXPECT_EQ(window->previewPointer->x(), window->previewFrame->x() + 4);
+    EXPECT_EQ(controls().previewPointer->x(), controls().previewFrame->x() + 4);
     moveMouseTo(68 + 260, y);
     EXPECT_TRUE(window->centralWidget()->rect().contains(boxInClient())) << boxInClient().x();
     moveMouseTo(68 + 261 + 30, y);
-    EXPECT_EQ(window->previewBar->value(), 239);
-    EXPECT_EQ(ui::fromQString(window->previewTime->text()), "00:23:54");
+    EXPECT_EQ(controls().previewBar->value(), 239);
+    EXPECT_EQ(controls().previewTime->text(), QStringLiteral("00:23:54"));
     EXPECT_FALSE(state->hoverCapture);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     EXPECT_TRUE(boxHidden());
@@ -287,7 +292,7 @@ TEST_P(SlidePreviewTest, MovingOntoThePictureHidesTheBox) {
     moveMouseTo(198, barMiddleY());
     ASSERT_TRUE(boxShown());
     // The picture's own mouse move, as it arrives once the capture is gone.
-    emit window->previewPicture->mouseMoved(QPoint(5, 5));
+    emit controls().previewPicture->mouseMoved(QPoint(5, 5));
     EXPECT_FALSE(state->hoverCapture);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     EXPECT_TRUE(boxHidden());

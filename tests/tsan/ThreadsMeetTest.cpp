@@ -6,6 +6,7 @@
 
 #include "ServicesTest.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowControls.h"
 #include "catalog/Catalog.h"
 #include "core/Startup.h"
 #include "net/Services.h"
@@ -26,8 +27,9 @@ protected:
         core::setStartupServicesEnabled(false);
         ServicesTest::TearDown();
     }
+    app::MainWindowControls controls() const { return app::controlsOf(*window); }
     void clickRow(int row) {
-        ui::EpisodeListView *list = window->tvList;
+        ui::EpisodeListView *list = controls().tvList;
         const QModelIndex index = list->model()->index(row, 1);
         list->scrollTo(index);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(index).center());
@@ -46,16 +48,16 @@ TEST_F(ThreadsMeetTest, ClicksAndKeystrokesWhileTheStartsWorkersRun) {
 
     // Mandarin at once, and clicks as soon as its first ten rows stand (their PPTV column tells
     // them from the Japanese rows of the start's fill).
-    window->audioChoice->setCurrentIndex(1);
-    emit window->audioChoice->activated(1);
-    const ui::EpisodeListModel *rows = window->tvList->episodes();
+    controls().audioChoice->setCurrentIndex(1);
+    emit controls().audioChoice->activated(1);
+    const ui::EpisodeListModel *rows = controls().tvList->episodes();
     ASSERT_TRUE(eventually([&] { return rows->rowCount() >= 10 && !rows->cell(9, 7).isEmpty(); }));
     for (int row = 0; row < 10; ++row)
         clickRow(row);
-    window->searchField->setFocus();
-    testsupport::typeText(window->searchField, "1234");
-    window->searchField->backspace();
-    window->searchField->backspace();
+    controls().searchField->setFocus();
+    testsupport::typeText(controls().searchField, "1234");
+    controls().searchField->backspace();
+    controls().searchField->backspace();
     // The notice and the counter start on a timer once the filled list has painted, which on a busy
     // machine may come after all of the above: idle workers say nothing until both have asked.
     ASSERT_TRUE(eventually([&] { return !requestsTo(net::kNoteHost).empty() && sim().counterVisits() > 0; }, 60000));
@@ -65,9 +67,9 @@ TEST_F(ThreadsMeetTest, ClicksAndKeystrokesWhileTheStartsWorkersRun) {
     EXPECT_EQ(sim().counterVisits(), 1);
     EXPECT_EQ(state.chosen.pptvId, mandarin(catalog::TableId::MandarinPptvIds, 10));
     EXPECT_TRUE(window->slidePreview()->ready());
-    EXPECT_EQ(window->searchField->text(), "12");
+    EXPECT_EQ(controls().searchField->text(), "12");
     // Every row whose number and title hold "12", and nothing else.
-    const ui::EpisodeListModel *results = window->searchResults->episodes();
+    const ui::EpisodeListModel *results = controls().searchResults->episodes();
     int expected = 0;
     for (int i = 0; i < rows->rowCount(); ++i)
         expected += (rows->row(i)->number() + rows->row(i)->title()).contains("12");
