@@ -127,8 +127,8 @@ std::optional<UpdateManifest> parseUpdateManifest(std::string_view text) {
     return manifest;
 }
 
-UpdateCheck checkUpdateFile(const QString &path, std::string_view manifestText, std::string_view offeredVersion,
-                            std::string_view installedVersion) {
+UpdateCheck checkUpdateFile(const QString &path, std::string_view manifestText, QStringView offeredVersion,
+                            QStringView installedVersion) {
     const std::string key = updatePublicKey();
     if (key.empty())
         return UpdateCheck::NoKey;
@@ -137,10 +137,10 @@ UpdateCheck checkUpdateFile(const QString &path, std::string_view manifestText, 
         return UpdateCheck::NoManifest;
     if (!signatureValid(manifest->signedText, manifest->signature, key))
         return UpdateCheck::BadSignature;
-    if (manifest->version != offeredVersion)
+    const QString signedVersion = QString::fromUtf8(manifest->version);
+    if (signedVersion != offeredVersion)
         return UpdateCheck::NotOfferedVersion;
-    if (!isNewerVersion(QString::fromLatin1(installedVersion.data(), static_cast<qsizetype>(installedVersion.size())),
-                        QString::fromLatin1(manifest->version)))
+    if (!isNewerVersion(installedVersion, signedVersion))
         return UpdateCheck::NotNewer;
     const auto file = sizeAndHash(path);
     if (!file || file->first != manifest->size || file->second != manifest->sha256)

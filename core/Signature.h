@@ -53,10 +53,10 @@ enum class UpdateCheck {
     WrongFile,         // the file's size or SHA-256 differ from the signed ones
 };
 // Checks the file at `path` against `manifest` under updatePublicKey(): the signature,
-// the signed version equal to `offeredVersion` (byte for byte) and newer than `installedVersion`
-// (as isNewerVersion compares them), and the file's size and SHA-256.
-UpdateCheck checkUpdateFile(const QString &path, std::string_view manifest, std::string_view offeredVersion,
-                            std::string_view installedVersion);
+// the signed version equal to `offeredVersion` and newer than
+// `installedVersion` (as isNewerVersion compares them), and the file's size and SHA-256.
+UpdateCheck checkUpdateFile(const QString &path, std::string_view manifest, QStringView offeredVersion,
+                            QStringView installedVersion);
 
 // The public key (32 bytes) downloaded programs must be signed with; empty when the build trusts
 // no key, or names one no signature can be trusted under (see updateKeyUsable), so that no

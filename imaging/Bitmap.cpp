@@ -98,6 +98,31 @@ bool encodeBitmap(const QImage &image, std::string &bitmap) {
     return true;
 }
 
+QImage readPlainBitmap(std::string_view bitmap) {
+    if (bitmap.size() < std::size_t(kHeadersSize) || !startsWith(bitmap, "BM"))
+        return {};
+    const std::int64_t width = std::int32_t(get32(bitmap, 18));
+    const std::int64_t height = std::int32_t(get32(bitmap, 22));
+    const int bits = std::uint8_t(bitmap[28]) | std::uint8_t(bitmap[29]) << 8;
+    if (bits != 24 || get32(bitmap, 30) != 0 || get32(bitmap, 10) != kHeadersSize ||
+        get32(bitmap, 14) != kInfoHeaderSize || width < 1 || height < 1)
+        return {};
+    const std::int64_t stride = rowStride(width, bits);
+    if (stride > (std::int64_t(bitmap.size()) - kHeadersSize) / height)
+        return {};
+    QImage picture(int(width), int(height), QImage::Format_RGB32);
+    if (picture.isNull())
+        return {};
+    const auto *rows = reinterpret_cast<const std::uint8_t *>(bitmap.data() + kHeadersSize);
+    for (std::int64_t y = 0; y < height; ++y) {
+        const std::uint8_t *source = rows + stride * (height - 1 - y); // bottom row first
+        auto *target = reinterpret_cast<QRgb *>(picture.scanLine(int(y)));
+        for (std::int64_t x = 0; x < width; ++x, source += 3)
+            target[x] = qRgb(source[2], source[1], source[0]);
+    }
+    return picture;
+}
+
 } // namespace bmp
 
 using namespace bmp;

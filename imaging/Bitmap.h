@@ -36,6 +36,12 @@ std::string newBitmap(std::int32_t width, std::int32_t height, int bitsPerPixel,
 // fields of a BMP can state.
 std::int64_t maxBitmapBytes();
 
+// The picture of an uncompressed 24-bit BMP laid out as this library writes it (a 40-byte info
+// header, rows at 54, bottom row first), read straight from its rows into a 32-bit image: a slide
+// preview frame shows on every mouse move, and a general decoder costs several times more. A
+// null image for any other BMP (the general decoders read those) or one whose rows are cut short.
+QImage readPlainBitmap(std::string_view bitmap);
+
 // 24-bit BMP, or 32-bit blue-green-red-alpha when the picture has an alpha channel; rows at 54.
 bool encodeBitmap(const QImage &image, std::string &bitmap);
 

@@ -127,6 +127,8 @@ DecodedBitmap decodeBitmap(std::string_view picture) {
 }
 
 QImage loadImageFrame(std::string_view image) {
+    if (QImage plain = bmp::readPlainBitmap(image); !plain.isNull())
+        return plain;
     if (decoders::looksLikePng(image))
         if (QImage png = decoders::decodePng(image); !png.isNull())
             return png;

@@ -1,22 +1,21 @@
 #include "services/UpdateWindow.h"
 
+#include "core/Files.h"
 #include "core/Notice.h"
 #include "core/Places.h"
 #include "core/Scripts.h"
 #include "core/Signature.h"
 #include "core/Threads.h"
 #include "core/Update.h"
-#include "core/Files.h"
 #include "net/HttpDownloader.h"
 #include "net/HttpRequest.h"
 #include "net/Services.h"
-#include "ui/Forms.h"
 #include "services/LinkLabel.h"
 #include "services/NetworkWait.h"
 #include "services/Process.h"
 #include "services/RunDirectory.h"
-#include "text/Gbk.h"
 #include "ui/Controls.h"
+#include "ui/Forms.h"
 #include "ui/MessageBox.h"
 
 #include <QCloseEvent>
@@ -52,13 +51,13 @@ using core::fsPath;
 
 // What one download needs, copied on the GUI thread when it starts.
 struct DownloadJob {
-    std::string address;     // GBK
+    std::string address;     // the update file's address, as it goes on the wire
     QString directory;       // the run directory
     QString programName;     // the executable's file name
     std::int64_t total = 0;  // the probed size
     QString totalText;
-    std::string offeredVersion;   // GBK, the version the notice offers
-    std::string installedVersion; // GBK
+    QString offeredVersion; // the version the notice offers
+    QString installedVersion;
     QPointer<UpdateWindow> window;
     std::shared_ptr<std::atomic<bool>> stopped;
 
@@ -76,10 +75,11 @@ struct DownloadJob {
 
 // The progress function: runs on the download's progress thread.
 net::ProgressFunction progressReport(const DownloadJob &job) {
-    return [window = job.window, total = job.total, totalText = job.totalText](int, std::int64_t, std::int64_t done,
-                                                                                std::int64_t elapsedMs) {
-        const core::ProgressView view = core::progressView(done, elapsedMs, total, totalText);
-        core::runOnGui([&] {
+    return [window = job.window, total = job.total,
+            totalText = job.totalText](int, std::int64_t, std::int64_t done, std::int64_t elapsedMs) {
+        // Handed over without waiting: the download never stalls on a busy GUI thread. A report
+        // that arrives after the window shows the end is dropped.
+        core::postToGui([window, view = core::progressView(done, elapsedMs, total, totalText)] {
             if (!window || window->progress->value() >= 100 || window->status->text() == QStringLiteral("已完成"))
                 return;
             window->status->setText(view.line);
@@ -279,8 +279,8 @@ void UpdateWindow::startDownload() {
     job.total = core::probedSize(updateFileSize_);
     job.totalText = updateFileSizeText_;
     // The versions are compared with the signed manifest's bytes.
-    job.offeredVersion = text::toGbk(state_.notice.remoteVersion).toStdString();
-    job.installedVersion = text::toGbk(state_.localVersion).toStdString();
+    job.offeredVersion = state_.notice.remoteVersion;
+    job.installedVersion = state_.localVersion;
     job.window = this;
     job.stopped = stopped_;
     core::startWorker([job = std::move(job)] { downloadUpdate(job); });

@@ -1,6 +1,5 @@
 #include "ui/Controls.h"
 
-#include "text/Gbk.h"
 #include "core/ProgramState.h"
 
 #include <QApplication>
@@ -22,10 +21,6 @@ bool isOutside(const QWidget *control, QPoint mouse) {
     return mouse.x() < topLeft.x() || mouse.x() > topLeft.x() + control->width() || mouse.y() < topLeft.y() ||
            mouse.y() > topLeft.y() + control->height();
 }
-
-QString toQString(std::string_view gbk) { return QString::fromStdString(text::gbkToUtf8(gbk)); }
-
-std::string fromQString(const QString &text) { return text::utf8ToGbk(text.toStdString()); }
 
 QColor colorFromBgr(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Control helpers the program's windows use, on the GUI thread only (a worker hands its result to
-// the GUI thread instead of touching a control). Texts are GBK; colours are 0x00BBGGRR numbers.
+// the GUI thread instead of touching a control). Colours are 0x00BBGGRR numbers.
 
 #include <QFont>
 #include <QWidget>
@@ -20,9 +20,6 @@ void releaseHoverCapture(core::ProgramState &state);
 // Whether a mouse position (global) lies outside the control, by the hover effects' rule: the
 // edges count as inside, the right and bottom ones one pixel beyond the last pixel.
 bool isOutside(const QWidget *control, QPoint mouse);
-
-QString toQString(std::string_view gbk);
-std::string fromQString(const QString &text);
 
 // The text colour a control was given (its palette's text colours, recorded on the control).
 void setTextColor(QWidget *control, unsigned bgr);

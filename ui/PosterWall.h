@@ -38,7 +38,7 @@ public:
     PosterWall(const PosterWallControls &controls, core::ProgramState &state, QObject *parent = nullptr);
 
     // Builds the wall once: `posterBytes(n)` gives poster picture n (1-based) as image bytes and
-    // `title(n)` its caption (GBK).
+    // `title(n)` its caption.
     void build(const std::function<std::string(int)> &posterBytes, const std::function<QString(int)> &title);
 
     const std::vector<QFrame *> &posterFrames() const { return frames_; }

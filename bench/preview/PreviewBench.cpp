@@ -4,22 +4,28 @@
 //    before: show page, then the sheets one after another, each with a page request on a
 //    connection of its own (the product no longer has that way; it lives here only);
 //  - ten page requests to the simulator's TLS side over kept connections, beside a fresh bare
-//    libcurl handle for each of the ten.
+//    libcurl handle for each of the ten;
+//  - hover to frame: a mouse move over the ready preview bar until the picture of the new frame
+//    is painted, beside the same move with the frame decoded by Qt's general BMP reader, as every
+//    move once did.
 
 #include "Simulator.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowControls.h"
 #include "core/Threads.h"
 #include "imaging/PreviewFrames.h"
 #include "net/Control.h"
 #include "net/HttpRequest.h"
 #include "net/Services.h"
 #include "ui/Controls.h"
+#include "ui/PictureBox.h"
 #include "ui/SlidePreview.h"
 
 #include "SideBySide.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QProgressBar>
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -67,8 +73,9 @@ app::MainWindow &window() {
         auto *made = new app::MainWindow(state);
         made->show();
         waitForWorkers();
-        made->audioChoice->setCurrentIndex(1);
-        emit made->audioChoice->activated(1);
+        const app::MainWindowControls controls(*made);
+        controls.audioChoice->setCurrentIndex(1);
+        emit controls.audioChoice->activated(1);
         waitForWorkers();
         return made;
     }();
@@ -104,7 +111,7 @@ void BM_PreviewClick_SheetsTogether(benchmark::State &state) {
         forgetConnections();
         const ui::SlidePreview::Tiles before = w.slidePreview()->tiles();
         state.ResumeTiming();
-        clickRow(w.tvList, row++ % 2);
+        clickRow(app::controlsOf(w).tvList, row++ % 2);
         // Ready on the GUI thread: the load has published its frames. The GUI thread sleeps until
         // a call is handed to it, as the program's does, leaving the cores to the workers.
         while (w.slidePreview()->tiles() == before)
@@ -207,6 +214,57 @@ void BM_TenTlsPages_BareCurl(benchmark::State &state) { tenPagesBareCurl(state, 
 void BM_TenTlsPages_Kept_Latency20(benchmark::State &state) { tenPagesKept(state, 20ms); }
 void BM_TenTlsPages_BareCurl_Latency20(benchmark::State &state) { tenPagesBareCurl(state, 20ms); }
 
+// The preview of the first row, ready, and the bar's controls.
+struct ReadyPreview {
+    QProgressBar *bar;
+    ui::PictureBox *picture;
+};
+ReadyPreview readyPreview() {
+    app::MainWindow &w = window();
+    const app::MainWindowControls controls(w);
+    sim().setLatency(0ms);
+    if (!w.slidePreview()->ready()) {
+        clickRow(controls.tvList, 0);
+        while (!w.slidePreview()->ready())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        waitForWorkers();
+    }
+    return {controls.previewBar, controls.previewPicture};
+}
+
+// A mouse move to client x of the bar, then the window painted as the screen would get it.
+void hoverTo(const ReadyPreview &preview, int x, bool decodeWithQtReader) {
+    const QPointF at(x, preview.bar->height() / 2);
+    QMouseEvent move(QEvent::MouseMove, at, preview.bar->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(preview.bar, &move);
+    if (decodeWithQtReader) {
+        const std::string &bytes = preview.picture->backgroundPictureBytes();
+        preview.picture->setBackgroundPicture(bytes,
+                                              QImage::fromData(reinterpret_cast<const uchar *>(bytes.data()),
+                                                               static_cast<int>(bytes.size()), "BMP"));
+    }
+    // What the move changed (the frame, the time, the bar, the box's place) is painted as the
+    // event loop paints it on screen.
+    QCoreApplication::processEvents();
+}
+
+void hoverFrames(benchmark::State &state, bool decodeWithQtReader) {
+    const ReadyPreview preview = readyPreview();
+    int i = 0;
+    for (auto _ : state)
+        hoverTo(preview, 10 + (i++ % 2) * 100, decodeWithQtReader);
+    if (preview.picture->picture().isNull())
+        state.SkipWithError("no frame shown");
+}
+
+void BM_HoverFrame_Program(benchmark::State &state) {
+    hoverFrames(state, false);
+}
+void BM_HoverFrame_QtBmpReader(benchmark::State &state) {
+    hoverFrames(state, true);
+}
+
 } // namespace
 
 BENCHMARK(BM_PreviewClick_SheetsTogether)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -214,6 +272,8 @@ BENCHMARK(BM_PreviewLoad_SheetsOneByOne)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_TenTlsPages_Kept)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TenTlsPages_BareCurl)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TenTlsPages_Kept_Latency20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_HoverFrame_Program)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_HoverFrame_QtBmpReader)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_TenTlsPages_BareCurl_Latency20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char **argv) {
@@ -233,6 +293,8 @@ int main(int argc, char **argv) {
                           "BM_TenTlsPages_Kept", "BM_TenTlsPages_BareCurl", 0.5);
     benchside::printRatio(reporter, "ten TLS page requests, kept connections / fresh bare libcurl (20 ms latency)",
                           "BM_TenTlsPages_Kept_Latency20", "BM_TenTlsPages_BareCurl_Latency20", 0.5);
+    benchside::printRatio(reporter, "hover to frame painted, the program / frames decoded by Qt's BMP reader",
+                          "BM_HoverFrame_Program", "BM_HoverFrame_QtBmpReader", 0.9);
     benchmark::Shutdown();
     net::abortAllTransfers();
     core::beginShutdown();

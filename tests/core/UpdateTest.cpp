@@ -258,28 +258,29 @@ TEST(UpdateManifest, TheReleaseToolSignsWhatTheProgramAccepts) {
     struct Case {
         const char *name;
         std::string manifest;
-        const char *offered;
-        const char *installed;
+        const char16_t *offered;
+        const char16_t *installed;
         core::UpdateCheck outcome;
     };
     const std::string forged = text::replaceMany(manifest, {{"version 1.3", "version 1.4"}}, 1, 0, true);
     const Case cases[] = {
-        {"as published", manifest, "1.3", "1.2", core::UpdateCheck::Accepted},
-        {"offered as another version", manifest, "1.4", "1.2", core::UpdateCheck::NotOfferedVersion},
-        {"offered as the same version again", manifest, "1.3", "1.3", core::UpdateCheck::NotNewer},
-        {"offered to a newer program", manifest, "1.3", "1.5", core::UpdateCheck::NotNewer},
-        {"its version changed", forged, "1.4", "1.2", core::UpdateCheck::BadSignature},
-        {"nothing at its address", "<html>404</html>", "1.3", "1.2", core::UpdateCheck::NoManifest},
+        {"as published", manifest, u"1.3", u"1.2", core::UpdateCheck::Accepted},
+        {"offered as another version", manifest, u"1.4", u"1.2", core::UpdateCheck::NotOfferedVersion},
+        {"offered as the same version again", manifest, u"1.3", u"1.3", core::UpdateCheck::NotNewer},
+        {"offered to a newer program", manifest, u"1.3", u"1.5", core::UpdateCheck::NotNewer},
+        {"its version changed", forged, u"1.4", u"1.2", core::UpdateCheck::BadSignature},
+        {"nothing at its address", "<html>404</html>", u"1.3", u"1.2", core::UpdateCheck::NoManifest},
     };
     for (const Case &c : cases)
         EXPECT_EQ(core::checkUpdateFile(file, c.manifest, c.offered, c.installed), c.outcome) << c.name;
 
     // Another file in its place: one byte more, or one byte changed.
     ASSERT_TRUE(core::writeFile(file, bytes + "\x90"));
-    EXPECT_EQ(core::checkUpdateFile(file, manifest, "1.3", "1.2"), core::UpdateCheck::WrongFile);
+    EXPECT_EQ(core::checkUpdateFile(file, manifest, u"1.3", u"1.2"), core::UpdateCheck::WrongFile);
     ASSERT_TRUE(core::writeFile(file, "MZ" + std::string(4999, '\x90') + "\x91"));
-    EXPECT_EQ(core::checkUpdateFile(file, manifest, "1.3", "1.2"), core::UpdateCheck::WrongFile);
-    EXPECT_EQ(core::checkUpdateFile(file + QStringLiteral(".missing"), manifest, "1.3", "1.2"), core::UpdateCheck::WrongFile);
+    EXPECT_EQ(core::checkUpdateFile(file, manifest, u"1.3", u"1.2"), core::UpdateCheck::WrongFile);
+    EXPECT_EQ(core::checkUpdateFile(file + QStringLiteral(".missing"), manifest, u"1.3", u"1.2"),
+              core::UpdateCheck::WrongFile);
 }
 
 } // namespace

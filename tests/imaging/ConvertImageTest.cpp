@@ -462,6 +462,32 @@ TEST_F(PngBesideImageMagick, EveryKindDecodesAsQtsReaderDecodesIt) {
     EXPECT_TRUE(loadImageFrame(whole.substr(0, 40)).isNull());
 }
 
+// 24-bit BMPs laid out as this library writes them, and as ImageMagick writes BMP3, skip the
+// general reader: at every row padding the pixels are the ones Qt's BMP reader gives. Other BMPs
+// (ImageMagick's default V5 header, rows cut short) decode as Qt's reader decodes them.
+using BmpBesideImageMagick = ImageMagickTest;
+
+TEST_F(BmpBesideImageMagick, PlainRowsDecodeAsQtsReaderDecodesThem) {
+    const auto qts = [](const std::string &bmp) {
+        return QImage::fromData(QByteArray::fromStdString(bmp), "BMP").convertToFormat(QImage::Format_RGB32);
+    };
+    for (const int width : {4, 5, 6, 7, 161}) { // every row padding: 0 to 3 bytes
+        const QImage picture = photoLike(width, 7, unsigned(width));
+        std::string ours;
+        ASSERT_TRUE(convertImage(encode(picture, "png"), FormatBmp, "", ours)) << width;
+        writeFile(path("in.png"), encode(picture, "png"));
+        ASSERT_EQ(magick("convert", {"in.png", "BMP3:bmp3.bmp"}), 0);
+        ASSERT_EQ(magick("convert", {"in.png", "bmp5.bmp"}), 0);
+        for (const std::string &bmp : {ours, readFile(path("bmp3.bmp")), readFile(path("bmp5.bmp"))}) {
+            const QImage expected = qts(bmp);
+            ASSERT_FALSE(expected.isNull()) << width;
+            EXPECT_EQ(loadImageFrame(bmp).convertToFormat(QImage::Format_RGB32), expected) << width;
+        }
+        const std::string cut = ours.substr(0, ours.size() - 2);
+        EXPECT_EQ(loadImageFrame(cut).isNull(), qts(cut).isNull()) << width;
+    }
+}
+
 TEST(ImageLibrary, StartsOnceAndNamesTheTimeDimension) {
     EXPECT_TRUE(startImageLibrary());
     EXPECT_TRUE(startImageLibrary());
