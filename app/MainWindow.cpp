@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "app/TestDriver.h"
 
 #include "app/AboutWindow.h"
 #include "app/Pictures.h"
@@ -17,6 +18,7 @@
 #include "ui/NextPaint.h"
 #include "ui/Place.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -118,6 +120,21 @@ MainWindow::MainWindow(core::ProgramState &state, QWidget *parent) : QMainWindow
 }
 
 MainWindow::~MainWindow() { onDestroying(); }
+
+void MainWindow::comeToFront() {
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    // Hidden while the update window runs: that window is the program then.
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
+    app::noteTestEvent(QStringLiteral("came to front"));
+}
 
 void MainWindow::buildControls() {
     auto *client = new QWidget(this);

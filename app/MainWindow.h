@@ -45,6 +45,10 @@ public:
     ui::EpisodeDetails *episodeDetails() const { return episodeDetails_; }
     ui::SlidePreview *slidePreview() const { return slidePreview_; }
 
+    // Another start of the program handed over to this one: the window comes to the front,
+    // un-minimised, with the window open over it (a message box, the update window) above it.
+    void comeToFront();
+
 signals:
     // The window is about to be destroyed: secondary windows close on it.
     void closing();

@@ -20,6 +20,12 @@ class TestDriver : public QObject {
 public:
     TestDriver(QString logPath, QStringList steps) : logPath_(std::move(logPath)), steps_(std::move(steps)) {}
 
+    void log(const QString &line) const {
+        QFile file(logPath_);
+        if (file.open(QIODevice::Append))
+            file.write((line + QLatin1Char('\n')).toUtf8());
+    }
+
     bool eventFilter(QObject *watched, QEvent *event) override {
         auto *window = qobject_cast<QWidget *>(watched);
         if (event->type() != QEvent::Show || !window || !window->isWindow())
@@ -32,12 +38,6 @@ public:
     }
 
 private:
-    void log(const QString &line) const {
-        QFile file(logPath_);
-        if (file.open(QIODevice::Append))
-            file.write((line + QLatin1Char('\n')).toUtf8());
-    }
-
     // Acts out `step` on `window` from the event loop, once the window is up; false when the window
     // has nothing of that name.
     static bool act(QWidget *window, const QString &step) {
@@ -74,7 +74,14 @@ private:
     QStringList steps_;
 };
 
+QPointer<TestDriver> g_driver;
+
 } // namespace
+
+void noteTestEvent(const QString &line) {
+    if (g_driver)
+        g_driver->log(line);
+}
 
 void startTestDriver() {
     const QString logPath = qEnvironmentVariable("LYM_TEST_LOG");
@@ -83,6 +90,7 @@ void startTestDriver() {
     auto *driver = new TestDriver(logPath, qEnvironmentVariable("LYM_TEST_STEPS").split(QLatin1Char('|'), Qt::SkipEmptyParts));
     driver->setParent(qApp);
     qApp->installEventFilter(driver);
+    g_driver = driver;
 }
 
 } // namespace app

@@ -8,8 +8,12 @@
 //                   with the keys Down and Enter.
 // Without them it does nothing; the program calls it only in the demo build.
 
+#include <QString>
+
 namespace app {
 
 void startTestDriver();
+// Appends `line` to the log when the driver runs (for what no window event shows).
+void noteTestEvent(const QString &line);
 
 } // namespace app

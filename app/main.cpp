@@ -1,8 +1,11 @@
 // 岚影迷: the program entry.
 
 #include "app/MainWindow.h"
+#include "app/SingleInstance.h"
 #include "app/TestDriver.h"
 #include "app/WarmUp.h"
+#include "core/Configuration.h"
+#include "core/Places.h"
 #include "core/ProgramState.h"
 #include "core/StallWatch.h"
 #include "core/Threads.h"
@@ -21,6 +24,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 
 #ifndef _WIN32
 #include <csignal>
@@ -102,9 +107,33 @@ void closeOnEndSignals(const QPointer<QWidget> *window) {
 }
 #endif
 
+// Answers --version and --help at once: no display, no window, no file is needed for them.
+std::optional<int> answerCommandLine(int argc, char *argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--version" || argument == "-v") {
+            std::printf("岚影迷 %.*s\n", static_cast<int>(core::kProgramVersion.size()), core::kProgramVersion.data());
+            return 0;
+        }
+        if (argument == "--help" || argument == "-h") {
+            std::printf("用法：岚影迷 [选项]\n"
+                        "岚影全部 TV 版剧集与剧场版的目录、搜索、预览和迷你播放器。\n"
+                        "\n"
+                        "  -h, --help     显示本帮助后退出\n"
+                        "  -v, --version  显示版本号后退出\n"
+                        "\n"
+                        "岚影迷已在运行时再次启动它，会把已打开的主窗口带到最前面。\n");
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
+    if (const std::optional<int> answered = answerCommandLine(argc, argv))
+        return *answered;
 #ifndef _WIN32
     catchEndSignals();
 #endif
@@ -115,6 +144,18 @@ int main(int argc, char *argv[]) {
     playback::restoreEnvironmentAfterApplication();
     QApplication::setApplicationName(QStringLiteral("岚影迷"));
     QApplication::setQuitOnLastWindowClosed(true);
+    // A copy already running on the same files is brought to the front instead, before this one
+    // reads or writes any of them.
+    app::SingleInstance instance(core::runDirectory() + QLatin1Char('\n') + core::documentsFolder());
+    switch (instance.claim()) {
+    case app::SingleInstance::Outcome::First:
+        break;
+    case app::SingleInstance::Outcome::HandedOver:
+        return 0;
+    case app::SingleInstance::Outcome::Unreachable:
+        std::fprintf(stderr, "岚影迷: another copy holds this program's files and does not answer\n");
+        return 1;
+    }
     ui::useProgramLook();
     net::installDemoRoutes();
     // The demo build watches its own event loop when a test names a log for the stalls it finds.
@@ -131,12 +172,14 @@ int main(int argc, char *argv[]) {
 #endif
     auto *window = new app::MainWindow(state);
     mainWindow = window;
+    QObject::connect(&instance, &app::SingleInstance::activationRequested, window, &app::MainWindow::comeToFront);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     // The image library's codecs and the web engine start once the window has painted, so the
     // first paint never waits for them and the first thumbnail, preview or play finds them ready.
     app::warmUpAfterFirstPaint(window, state);
     const int code = application.exec();
+    instance.stopListening();
 
     // Jobs still running get a moment to finish: their transfers end at once, and one stuck
     // anyway must not keep the program alive or run into objects being torn down. The pool's

@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "app/Pictures.h"
+#include "app/SingleInstance.h"
 #include "catalog/Catalog.h"
 #include "core/Configuration.h"
 #include "core/Files.h"
@@ -13,6 +14,9 @@
 #include <QDir>
 #include <QMenuBar>
 #include <QTimer>
+
+#include <chrono>
+#include <future>
 
 namespace {
 
@@ -182,3 +186,30 @@ TEST_F(MainWindowTest, LogoLightsUpUnderTheMouse) {
 }
 
 } // namespace
+
+// A later start of the program asks the running one to come to the front: its minimised main
+// window comes back, and the later start learns that it was answered.
+TEST_F(MainWindowTest, ALaterStartBringsTheMinimisedWindowBack) {
+    using Outcome = app::SingleInstance::Outcome;
+    const QString key = documents.file("this test's program");
+    auto running = std::make_unique<app::SingleInstance>(key);
+    ASSERT_EQ(running->claim(), Outcome::First);
+    QObject::connect(running.get(), &app::SingleInstance::activationRequested, window.get(),
+                     &app::MainWindow::comeToFront);
+    window->showMinimized();
+    ASSERT_TRUE(window->isMinimized());
+
+    // The later start waits for the answer, which comes from this thread's event loop.
+    auto later = std::async(std::launch::async, [&key] { return app::SingleInstance(key).claim(); });
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
+    EXPECT_EQ(later.get(), Outcome::HandedOver);
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+
+    // Once the running copy has ended, a later start runs.
+    running->stopListening();
+    running.reset();
+    app::SingleInstance next(key);
+    EXPECT_EQ(next.claim(), Outcome::First);
+}

@@ -4,6 +4,7 @@
 // holds the program alone: the player page file removed, no half-downloaded program file, no
 // script.
 
+#include "ProgramRun.h"
 #include "ServicesTest.h"
 #include "core/Files.h"
 #include "net/Services.h"
@@ -29,42 +30,13 @@ struct State {
     bool newVersion = false; // the note page offers version 1.3
 };
 
-// One run of the program in a home and a folder of its own.
-struct ProgramRun {
-    QTemporaryDir home, folder, logs;
-    QProcess process;
-
-    QString file(const char *name) const { return folder.filePath(QString::fromUtf8(name)); }
-    bool shown(const char *line) const {
-        QFile log(logs.filePath("windows"));
-        return log.open(QIODevice::ReadOnly) && log.readAll().split('\n').contains(QByteArray(line));
-    }
-};
-
 class EndSignalTest : public ServicesTest {
 protected:
     std::unique_ptr<ProgramRun> start(const State &state) {
         auto run = std::make_unique<ProgramRun>();
-        EXPECT_TRUE(QDir(run->home.path()).mkpath("Documents"));
-        const QString program = run->folder.filePath(QStringLiteral("岚影迷"));
-        EXPECT_TRUE(QFile::copy(QStringLiteral(LYM_PROGRAM_PATH), program));
         // Left from an earlier run: the program removes its page file whenever it ends.
         EXPECT_TRUE(core::writeFile(run->file("岚影目录.htm"), "left over"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", run->home.path());
-        env.insert("XDG_CONFIG_HOME", run->home.filePath(".config"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        env.insert("LYM_DEMO_SIM_PORT", QString::number(sim().port()));
-        env.insert("LYM_TEST_LOG", run->logs.filePath("windows"));
-        env.insert("LYM_TEST_STEPS", QString::fromUtf8(state.steps));
-        // The program loads the web engine, whose sized deletes the address checker must let pass
-        // (as for the tests of the web engine).
-        if (env.contains("ASAN_OPTIONS"))
-            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":new_delete_type_mismatch=0");
-        run->process.setProcessEnvironment(env);
-        run->process.setProcessChannelMode(QProcess::ForwardedChannels);
-        run->process.start(program, {});
+        run->start(sim().port(), QString::fromUtf8(state.steps));
         EXPECT_TRUE(run->process.waitForStarted(10000));
         return run;
     }
@@ -105,7 +77,7 @@ TEST_F(EndSignalTest, EveryEndSignalEndsTheProgramCleanlyFromEveryState) {
                 sim().setThrottle(net::kUpdateFileHost, 20'000);
             }
             const std::unique_ptr<ProgramRun> run = start(state);
-            ASSERT_TRUE(eventually([&] { return run->shown(state.shown); }, 60000));
+            ASSERT_TRUE(eventually([&] { return run->logged(state.shown); }, 60000));
             if (state.reached == Reached::Downloading) {
                 ASSERT_TRUE(eventually([&] { return downloadStarted(); }, 60000));
             }
@@ -118,7 +90,7 @@ TEST_F(EndSignalTest, EveryEndSignalEndsTheProgramCleanlyFromEveryState) {
             ASSERT_TRUE(run->process.waitForFinished(30000));
             EXPECT_EQ(run->process.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(run->process.exitCode(), 0);
-            EXPECT_EQ(QDir(run->folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"岚影迷"});
+            EXPECT_EQ(QDir(run->folder).entryList(QDir::Files | QDir::Hidden), QStringList{"岚影迷"});
         }
     }
 }
