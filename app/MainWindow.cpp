@@ -149,6 +149,7 @@ void MainWindow::buildControls() {
     buildMoviePage(moviePage_);
     buildSearchArea(client);
     setFocusRules();
+    nameControls();
     applyLook();
     connectParts();
 }
@@ -243,6 +244,29 @@ void MainWindow::buildSearchArea(QWidget *client) {
     clearCross_ = picture(searchBox_, "画板4", 193, 9, 12, 12);
     clearCross_->hide();
     clearCross_->setCursor(Qt::PointingHandCursor);
+}
+
+// Names a screen reader says for the controls whose form gives them no text of their own.
+void MainWindow::nameControls() {
+    const std::pair<QWidget *, const char *> names[] = {
+        {logo_, "岚影迷"},
+        {magnifier_, "查找"},
+        {searchField_, "查找剧集"},
+        {clearCross_, "清除查找"},
+        {tvList_, "剧集列表"},
+        {searchResults_, "搜索结果"},
+        {thumbnail_, "剧集截图"},
+        {playPicture_, "播放"},
+        {previewBar_, "滑动预览"},
+        {previewFrame_, "预览画面"},
+        {posterScrollBar_, "剧场版海报"},
+        {hoverOverlay_, "剧场版海报"},
+        {hoverPlayButton_, "播放这部剧场版"},
+    };
+    for (const auto &[control, name] : names)
+        control->setAccessibleName(QString::fromUtf8(name));
+    seriesChoice_->setSpokenName(QStringLiteral("TV版或剧场版"));
+    audioChoice_->setSpokenName(QStringLiteral("配音"));
 }
 
 void MainWindow::setFocusRules() {

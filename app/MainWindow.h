@@ -64,6 +64,7 @@ private:
     void buildMoviePage(QWidget *page);
     void buildSearchArea(QWidget *client);
     void setFocusRules();
+    void nameControls();
     void connectParts();
     void buildMenus();
     void applyLook();

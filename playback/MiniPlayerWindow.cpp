@@ -138,6 +138,11 @@ MiniPlayerWindow::MiniPlayerWindow(core::ProgramState &state, QWidget *parent)
     siteChoice = place(new ui::ComboBox(this), "组合框2", 592, 432, 100, 23);
     siteChoice->addItems({QStringLiteral("搜狐"), QStringLiteral("乐视"), QStringLiteral("爱奇艺")});
     stayOnTop = place(new QCheckBox(QStringLiteral("置顶"), this), "选择框1", 704, 432, 56, 24);
+    // What a screen reader says for the controls with no text of their own.
+    browser->setAccessibleName(QStringLiteral("播放器"));
+    controlStrip->setAccessibleName(QStringLiteral("播放控制"));
+    episodeChoice->setSpokenName(QStringLiteral("选集"));
+    siteChoice->setSpokenName(QStringLiteral("切换视频网站"));
     flashWatch = new QTimer(this);
     flashWatch->setObjectName(QStringLiteral("时钟1"));
 

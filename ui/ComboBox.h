@@ -10,6 +10,9 @@ class ComboBox : public QComboBox {
 public:
     using QComboBox::QComboBox;
     void hidePopup() override;
+    // The name a screen reader says for the box (where the platform names a box by more than the
+    // item it shows) and for its list while it is open.
+    void setSpokenName(const QString &name);
 
 signals:
     void listClosed();

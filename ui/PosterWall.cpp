@@ -107,6 +107,7 @@ void PosterWall::build(const std::function<std::string(int)> &posterBytes,
     for (size_t k = 0; k < frames_.size(); ++k) {
         const int n = static_cast<int>(k) + 1;
         pictures_[k]->setBackgroundPicture(posterBytes(n));
+        pictures_[k]->setAccessibleName(title(n));
         captions_[k]->setText(title(n));
     }
     QFrame *last = frames_.back();

@@ -317,8 +317,27 @@ class Walk:
         # most of a minute, so the deadline (reached only by a page that never draws) is generous.
         wait_until(shows, 120, 1.0, "the page to show a picture in the mini player")
 
+    def named_controls(self, window, what):
+        """Every control a user can reach in the window says what it is to a screen reader."""
+        d = self.s.desktop
+        unnamed = []
+
+        def walk(node, level):
+            for child in node:
+                if child is None:
+                    continue
+                role = child.getRoleName()
+                if child.getState().contains(d.pyatspi.STATE_FOCUSABLE) and not (child.name or "").strip():
+                    unnamed.append(f"{role} at {d.extents(child)}")
+                if level < 12 and role not in ("table", "list", "document web", "menu"):
+                    walk(child, level + 1)
+
+        walk(window, 0)
+        check(not unnamed, f"controls of {what} without a name: {unnamed}")
+
     def next_episode(self, wid):
         self.step("06-next")
+        self.named_controls(self.mini_player(), "the mini player")
         s, d = self.s, self.s.desktop
         caption = wait_until(lambda: re.search(r"第(\d+)集", s.x("getwindowname", s.window_id("^正在播放：") or "0",
                                                                  check_result=False)), 10, 0.2, "the caption")
@@ -335,6 +354,7 @@ class Walk:
     def switch_site(self, wid, site="乐视", player_path="/20150110_letv.swf"):
         self.step("07-site")
         s, d = self.s, self.s.desktop
+        # On Linux a combo box is named by the item it shows.
         combo = [c for c in d.find(self.mini_player(), "combo box") if c.name in ("搜狐", "乐视", "爱奇艺")][0]
         s.click(d.center(combo))
         choose_in_open_combo(s, combo, site)
@@ -449,6 +469,7 @@ class Walk:
     def full(self):
         """The whole walk."""
         self.start()
+        self.named_controls(self.main.frame(), "the main window")
         self.choose_mandarin()
         self.search("12")
         self.click_row(2)
