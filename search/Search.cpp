@@ -35,12 +35,14 @@ char32_t simplifiedOf(char32_t c) {
 } // namespace
 
 std::span<const TitleForms> compiledTitleForms(bool mandarin) {
-    // The texts are the compiled-in ones, not copies.
-    static const std::vector<TitleForms> mandarinForms =
-        compiledForms(compiled::kMandarinTitles, compiled::kMandarinTitleCount);
-    static const std::vector<TitleForms> japaneseForms =
-        compiledForms(compiled::kJapaneseTitles, compiled::kJapaneseTitleCount);
-    return mandarin ? mandarinForms : japaneseForms;
+    // The texts are the compiled-in ones, not copies; a list's forms are made when it is first
+    // filled.
+    if (mandarin) {
+        static const std::vector<TitleForms> forms = compiledForms(compiled::kMandarinTitles, compiled::kMandarinTitleCount);
+        return forms;
+    }
+    static const std::vector<TitleForms> forms = compiledForms(compiled::kJapaneseTitles, compiled::kJapaneseTitleCount);
+    return forms;
 }
 
 std::vector<TitleForms> foldTitles(const QStringList &titles) {

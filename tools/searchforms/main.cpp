@@ -6,6 +6,8 @@
 #include "text/Gbk.h"
 #include "text/Text.h"
 
+#include <unicode/uclean.h>
+
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -73,9 +75,7 @@ bool readReadings(const char *path, std::vector<search::Reading> &readings) {
     return true;
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
     if (argc != 5) {
         std::fprintf(stderr, "usage: searchforms <output.cpp> <readings.txt> <mandarinTitles.txt> <japaneseTitles.txt>\n");
         return 2;
@@ -133,4 +133,13 @@ int main(int argc, char **argv) {
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const int status = run(argc, argv);
+    // The library's caches freed, so a leak-checking build of the tool ends cleanly.
+    u_cleanup();
+    return status;
 }
