@@ -241,6 +241,8 @@ void MainWindow::buildSearchArea(QWidget *client) {
     magnifier_->raise();
     searchField_ = place(new QLineEdit(QStringLiteral("查找"), searchBox_), "编辑框1", 31, 2, 152, 24);
     ui::setTextColor(searchField_, ui::kPlaceholderColor);
+    searchField_->setToolTip(QStringLiteral("按集数或标题查找，也可以输入拼音（shouyeren）、拼音首字母（syr）、"
+                                            "繁体字（青嵐町）或全角数字（１２），不分大小写"));
     clearCross_ = picture(searchBox_, "画板4", 193, 9, 12, 12);
     clearCross_->hide();
     clearCross_->setCursor(Qt::PointingHandCursor);
@@ -453,6 +455,7 @@ void MainWindow::onCreated() {
                 QTimer::singleShot(kAfterStartDelayMs, this, [this] {
                     fillMoviePage();
                     services::startStartupServices(state_, this);
+                    episodeList_->foldNewlyAiredTitles();
                 });
             });
         },

@@ -1,7 +1,7 @@
 #include "ui/EpisodeList.h"
 
 #include "catalog/Catalog.h"
-#include "text/Text.h"
+#include "search/Search.h"
 #include "ui/Controls.h"
 
 #include <QEvent>
@@ -10,6 +10,18 @@
 namespace ui {
 
 namespace {
+
+// The Japanese rows with the forms of the newly aired titles, which follow the compiled-in ones;
+// the rows as they are when there are none yet.
+EpisodeRows withAiredForms(EpisodeRows rows, const AiredForms &aired) {
+    const size_t first = search::compiledTitleForms(false).size();
+    if (!aired || aired->empty() || !rows || rows->size() <= first || (*rows)[first].searchForms.known)
+        return rows;
+    auto added = std::make_shared<std::vector<EpisodeRow>>(*rows);
+    for (size_t i = 0; i < aired->size() && first + i < added->size(); ++i)
+        (*added)[first + i].searchForms = (*aired)[i];
+    return added;
+}
 
 // Forwards focus changes of the search field to the episode list.
 class FocusWatcher : public QObject {
@@ -31,23 +43,32 @@ private:
     EpisodeList *list_;
 };
 
-// Builds the rows of the TV list for one audio from the catalogue.
-EpisodeRows catalogueRows(bool mandarin) {
+// Builds the rows of the TV list for one audio from the catalogue, each with what its title is also
+// found by: the compiled-in titles' forms, and those of the newly aired titles once they are folded.
+EpisodeRows catalogueRows(bool mandarin, const AiredForms &aired) {
     using catalog::TableId;
     const catalog::Catalog &t = catalog::tables();
     auto rows = std::make_shared<std::vector<EpisodeRow>>();
     const int count = t[mandarin ? TableId::MandarinTitles : TableId::JapaneseTitles].rowCount();
+    const std::span<const search::TitleForms> compiled = search::compiledTitleForms(mandarin);
     rows->reserve(static_cast<size_t>(count));
     for (int n = 1; n <= count; ++n) {
         const QString number = QString::number(n);
         if (mandarin) {
             rows->push_back({{number, t[TableId::MandarinTitles].value(n), t[TableId::MandarinSohuIds].value(n),
                               t[TableId::MandarinLetvIds].value(n), t[TableId::MandarinIqiyiIds].value(n),
-                              t[TableId::MandarinThumbUrls].value(n), t[TableId::MandarinPptvIds].value(n)}});
+                              t[TableId::MandarinThumbUrls].value(n), t[TableId::MandarinPptvIds].value(n)},
+                             {}});
         } else {
             rows->push_back({{number, t[TableId::JapaneseTitles].value(n), t[TableId::JapaneseSohuIds].value(n), {}, {},
-                              {}, {}}});
+                              {}, {}},
+                             {}});
         }
+        const size_t at = static_cast<size_t>(n - 1);
+        if (at < compiled.size())
+            rows->back().searchForms = compiled[at];
+        else if (!mandarin && aired && at - compiled.size() < aired->size())
+            rows->back().searchForms = (*aired)[at - compiled.size()];
     }
     return rows;
 }
@@ -80,7 +101,7 @@ void EpisodeList::fillNow() {
         startFillOrFilterJob();
         return;
     }
-    c_.allEpisodes->episodes()->setRows(catalogueRows(c_.audioChoice->currentIndex() > 0));
+    c_.allEpisodes->episodes()->setRows(catalogueRows(c_.audioChoice->currentIndex() > 0, airedForms_));
     emit filled();
 }
 
@@ -91,13 +112,14 @@ void EpisodeList::startFillOrFilterJob() {
     input.rows = c_.allEpisodes->episodes()->rows();
     input.mandarin = c_.audioChoice->currentIndex() > 0;
     input.searchText = c_.searchField->text();
+    input.aired = airedForms_;
     if (!input.searching)
         c_.resultCount->hide();
     jobs_.start([this, input = std::move(input)](const core::JobToken &job) mutable {
         // A search typed while the list was still empty (just after an audio change) searches
         // the list that the fill gives.
         if (!input.rows || input.rows->empty()) {
-            input.rows = catalogueRows(input.mandarin);
+            input.rows = catalogueRows(input.mandarin, input.aired);
             job.publish([this, rows = input.rows, mandarin = input.mandarin] { showFill(rows, mandarin); });
         }
         if (input.searching && !job.cancelled())
@@ -105,25 +127,45 @@ void EpisodeList::startFillOrFilterJob() {
     });
 }
 
-// On a worker: finds the rows that hold the search text and hands them to the GUI thread. The
-// text is searched as typed, whatever characters it holds: it never passes through GBK.
+// On a worker: finds the rows that the search text finds (as typed, folded or as pinyin: see
+// search::Query) and hands them to the GUI thread. The text never passes through GBK.
 void EpisodeList::filter(const core::JobToken &job, const EpisodeRows &rows, const QString &searchText) {
-    const QString &needle = searchText;
+    const search::Query query(searchText);
     std::vector<int> matches;
-    QString numberAndTitle; // columns 1 and 2 joined, as the search reads them
     for (size_t i = 0; i < rows->size(); ++i) {
         const EpisodeRow &row = (*rows)[i];
-        numberAndTitle.clear();
-        numberAndTitle.append(row.number()).append(row.title());
         // An empty search text (the field emptied while the job ran) occurs in every row.
-        if (needle.isEmpty() || text::findForward(numberAndTitle, needle) >= 0)
+        if (query.matches(row.number(), row.title(), row.searchForms))
             matches.push_back(static_cast<int>(i));
         if (i % 256 == 0 && job.cancelled())
             return;
     }
-    job.publish([this, rows, matches = std::move(matches), emptyNeedle = needle.isEmpty()]() mutable {
+    job.publish([this, rows, matches = std::move(matches), emptyNeedle = searchText.isEmpty()]() mutable {
         showMatches(rows, std::move(matches), emptyNeedle);
     });
+}
+
+void EpisodeList::foldNewlyAiredTitles() {
+    const catalog::Table &titles = catalog::tables()[catalog::TableId::JapaneseTitles];
+    QStringList aired;
+    for (int n = static_cast<int>(search::compiledTitleForms(false).size()) + 1; n <= titles.rowCount(); ++n)
+        aired.push_back(titles.value(n));
+    if (aired.isEmpty())
+        return;
+    foldJobs_.start([this, aired](const core::JobToken &job) {
+        auto forms = std::make_shared<const std::vector<search::TitleForms>>(search::foldTitles(aired));
+        job.publish([this, forms] { showAiredForms(forms); });
+    });
+}
+
+void EpisodeList::showAiredForms(AiredForms forms) {
+    airedForms_ = std::move(forms);
+    if (state_.audio != core::Audio::Japanese || c_.allEpisodes->episodes()->rowCount() == 0)
+        return;
+    c_.allEpisodes->episodes()->replaceRows(withAiredForms(c_.allEpisodes->episodes()->rows(), airedForms_));
+    // A search on screen finds the newly aired rows by their forms too.
+    if (searching() && !c_.searchField->text().isEmpty() && c_.searchField->text() != placeholder())
+        startFillOrFilterJob();
 }
 
 void EpisodeList::showMatches(const EpisodeRows &rows, std::vector<int> matches, bool emptyNeedle) {
@@ -153,7 +195,7 @@ void EpisodeList::showFill(const EpisodeRows &rows, bool mandarin) {
     // The audio changed meanwhile: its own job fills the list.
     if (c_.allEpisodes->episodes()->rowCount() > 0 || (c_.audioChoice->currentIndex() > 0) != mandarin)
         return;
-    c_.allEpisodes->episodes()->setRows(rows);
+    c_.allEpisodes->episodes()->setRows(mandarin ? rows : withAiredForms(rows, airedForms_));
     emit filled();
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/ProgramState.h"
 #include "core/Threads.h"
+#include "search/TitleForms.h"
 #include "ui/ComboBox.h"
 #include "ui/EpisodeListView.h"
 #include "ui/PictureBox.h"
@@ -15,7 +16,13 @@
 #include <QPointer>
 #include <QStackedWidget>
 
+#include <memory>
+#include <vector>
+
 namespace ui {
+
+// The search forms of the newly aired titles, in file order, once a worker has folded them.
+using AiredForms = std::shared_ptr<const std::vector<search::TitleForms>>;
 
 // The main window's controls the episode list works with.
 struct EpisodeListControls {
@@ -51,6 +58,10 @@ public:
     // paint shows them. A list that has rows already gets a fill job instead.
     void fillNow();
 
+    // Folds the newly aired titles on a worker (slow to start: for after the first paint). Until
+    // their forms are back the search finds those rows by their text as typed only.
+    void foldNewlyAiredTitles();
+
     // Event handlers, on the GUI thread.
     void onSeriesChosen(int index);
     void onAudioChosen(int index);
@@ -75,15 +86,19 @@ private:
         bool searching = false, mandarin = false;
         EpisodeRows rows; // the list's rows; none or empty: the job fills the list first
         QString searchText;
+        AiredForms aired;
     };
     void filter(const core::JobToken &job, const EpisodeRows &rows, const QString &searchText);
     // GUI thread: a job's result, shown while it is the newest.
     void showFill(const EpisodeRows &rows, bool mandarin);
+    void showAiredForms(AiredForms forms);
     void showMatches(const EpisodeRows &rows, std::vector<int> matches, bool emptyNeedle);
 
     EpisodeListControls c_;
     core::ProgramState &state_;
     core::JobLane jobs_;
+    core::JobLane foldJobs_;
+    AiredForms airedForms_;
 };
 
 } // namespace ui

@@ -1,5 +1,7 @@
 #include "ui/EpisodeListModel.h"
 
+#include <algorithm>
+
 namespace ui {
 
 QString EpisodeRow::cell(int column) const {
@@ -68,6 +70,17 @@ void EpisodeListModel::setRows(EpisodeRows rows, std::vector<int> indices) {
     endResetModel();
 }
 
+void EpisodeListModel::replaceRows(EpisodeRows rows) {
+    const bool sameCells = rows && rows->size() == rows_->size() &&
+                           std::equal(rows->begin(), rows->end(), rows_->begin(),
+                                      [](const EpisodeRow &a, const EpisodeRow &b) { return a.cells == b.cells; });
+    if (!sameCells) {
+        all_ ? setRows(std::move(rows)) : setRows(std::move(rows), indices_);
+        return;
+    }
+    rows_ = std::move(rows);
+}
+
 void EpisodeListModel::clear() { setRows(std::make_shared<const std::vector<EpisodeRow>>()); }
 
 int EpisodeListModel::insertRow(EpisodeCells cells) {
@@ -78,7 +91,7 @@ int EpisodeListModel::insertRow(EpisodeCells cells) {
     for (int i = 0; i < count; ++i)
         grown->push_back(*row(i));
     beginInsertRows({}, count, count);
-    grown->push_back(EpisodeRow{std::move(cells)});
+    grown->push_back(EpisodeRow{std::move(cells), {}});
     rows_ = std::move(grown);
     indices_.clear();
     all_ = true;

@@ -5,6 +5,8 @@
 // Rows are held in an immutable shared block, so a worker can take a consistent snapshot of a
 // whole list at once and the search results can hold the matching rows without copying them.
 
+#include "search/TitleForms.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 
@@ -21,6 +23,7 @@ using EpisodeCells = std::array<QString, 7>;
 
 struct EpisodeRow {
     EpisodeCells cells;
+    search::TitleForms searchForms; // what the title is also found by; unknown for a row made by hand
     const QString &number() const { return cells[0]; } // columns 1 and 2 as shown
     const QString &title() const { return cells[1]; }
     QString cell(int column) const; // 1-based; empty outside 1..7
@@ -44,6 +47,9 @@ public:
     void setRows(EpisodeRows rows);
     // Shows the rows of `rows` at `indices` (0-based, ascending).
     void setRows(EpisodeRows rows, std::vector<int> indices);
+    // Puts `rows` in place of rows that show the same cells (the same rows with their search forms
+    // added), keeping what the view shows and has selected. Other rows are shown anew.
+    void replaceRows(EpisodeRows rows);
     void clear();
 
     // The rows behind the list (all of them, not just those shown) and the shown indices.

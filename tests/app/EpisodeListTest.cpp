@@ -10,6 +10,8 @@
 #include <QStyledItemDelegate>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 using catalog::TableId;
@@ -107,7 +109,8 @@ TEST_F(EpisodeListTest, SearchMatchesNumberAndTitleJoined) {
     EXPECT_EQ(ui::textColor(controls().searchField), 0xFF8800u);
 }
 
-TEST_F(EpisodeListTest, SearchIsCaseSensitiveForAsciiLetters) {
+// A letter finds the rows that hold it as typed, and those that hold it in the other case.
+TEST_F(EpisodeListTest, SearchFindsAsciiLettersInEitherCase) {
     // Find an upper-case ASCII letter that occurs in some title.
     QChar letter;
     const ui::EpisodeListModel *list = controls().tvList->episodes();
@@ -120,11 +123,11 @@ TEST_F(EpisodeListTest, SearchIsCaseSensitiveForAsciiLetters) {
     ASSERT_FALSE(letter.isNull()) << "no title with an ASCII capital";
     search(letter);
     const std::vector<int> upper = shownResults();
-    EXPECT_EQ(upper, expectedMatches(letter));
-    ASSERT_FALSE(upper.empty());
+    const std::vector<int> asTyped = expectedMatches(letter);
+    ASSERT_FALSE(asTyped.empty());
+    EXPECT_TRUE(std::includes(upper.begin(), upper.end(), asTyped.begin(), asTyped.end()));
     search(letter.toLower());
-    EXPECT_EQ(shownResults(), expectedMatches(letter.toLower()));
-    EXPECT_NE(shownResults(), upper);
+    EXPECT_EQ(shownResults(), upper);
 }
 
 // The search text never passes through GBK: a character GBK lacks is searched as it is, finds the

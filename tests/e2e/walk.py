@@ -188,7 +188,9 @@ class Walk:
         check(self.main.combo(93, 61).name == "国语", "the audio choice does not show 国语")
         self.shot("02-mandarin")
 
-    def search(self, text="12", expected=None, shot=True):
+    def search(self, text="12", expected=None, shot=True, holding=None):
+        """Types a search text; the first result's number or title must hold `holding` (the text
+        itself unless given)."""
         self.step("03-search")
         m, d = self.main, self.main.d
         m.activate()
@@ -201,9 +203,10 @@ class Walk:
                    f"{expected} search results")
         wait_until(lambda: m.label_text(257, 1, page=True) == f"搜索到 {expected} 个结果", 10, 0.2,
                    "the result count")
+        holding = text if holding is None else holding
         first = d.cell(m.search_results(), 0, 1).name
-        check(text in first or text in d.cell(m.search_results(), 0, 2).name,
-              f"the first result {first} does not hold {text}")
+        check(holding in first or holding in d.cell(m.search_results(), 0, 2).name,
+              f"the first result {first} does not hold {holding}")
         if shot:
             self.shot("03-search")
         # The clear cross at the right end of the search field.
@@ -226,6 +229,14 @@ class Walk:
             if text in t.getAccessibleAt(row, 1).name or text in t.getAccessibleAt(row, 2).name:
                 count += 1
         return count
+
+    def search_as_spoken(self):
+        """Pinyin and traditional characters find the titles they stand for, and only those."""
+        for typed, word in (("shouyeren", "守夜人"), ("青嵐町", "青岚町")):
+            t = self.main.episode_list().queryTable()
+            expected = sum(1 for row in range(t.nRows) if word in t.getAccessibleAt(row, 2).name)
+            check(expected > 0, f"no title holds {word}")
+            self.search(typed, expected=expected, shot=False, holding=word)
 
     def click_row(self, row, shot=True):
         """Clicks a row (0-based) of the Mandarin list; waits for the thumbnail and the slide preview."""
@@ -472,6 +483,7 @@ class Walk:
         self.named_controls(self.main.frame(), "the main window")
         self.choose_mandarin()
         self.search("12")
+        self.search_as_spoken()
         self.click_row(2)
         wid, _ = self.play()
         self.next_episode(wid)
