@@ -6,7 +6,8 @@
 #   <prefix>/bin/lanyingmi      a link to the program, the name menus and terminals start it by
 #   <prefix>/share/applications/net.lanyingmi.lanyingmi.desktop, the menu entry, and
 #   <prefix>/share/metainfo/net.lanyingmi.lanyingmi.metainfo.xml, its software centre entry
-#   <prefix>/share/icons/hicolor/*/apps/lanyingmi.png, <prefix>/share/man/man1/lanyingmi.1.gz
+#   <prefix>/share/icons/hicolor/*/apps/lanyingmi.png
+#   <prefix>/share/man/man1/lanyingmi.1.gz and its Chinese translation in share/man/zh_CN/man1/
 #   <prefix>/share/doc/lanyingmi/        copyright and changelog.gz
 #   <prefix>/share/lintian/overrides/lanyingmi
 
@@ -25,16 +26,20 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/net.lanyingmi.lanyingmi.desktop DESTINAT
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION share/doc/lanyingmi)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION share/lintian/overrides RENAME lanyingmi)
 
-# The release the software centre entry and the changelog name first must be the one being
-# built, or a new version would ship with the last one's notes.
-foreach(_notes net.lanyingmi.lanyingmi.metainfo.xml.in changelog)
-  file(READ ${CMAKE_CURRENT_LIST_DIR}/${_notes} _text)
-  if(NOT _text MATCHES "<release version=\"([^\"]+)\"|^lanyingmi \\(([^)]+)\\)")
-    message(FATAL_ERROR "packaging/${_notes} names no release")
-  endif()
-  if(NOT "${CMAKE_MATCH_1}${CMAKE_MATCH_2}" STREQUAL PROJECT_VERSION)
-    message(FATAL_ERROR "packaging/${_notes} begins with release ${CMAKE_MATCH_1}${CMAKE_MATCH_2}, "
-                        "the project is version ${PROJECT_VERSION}: add the new release to it")
+# The release the software centre entry, the changelog and the manual pages name must be the one
+# being built, or a new version would ship with the last one's notes.
+foreach(_notes "net.lanyingmi.lanyingmi.metainfo.xml.in;<release version=\"([^\"]+)\""
+               "changelog;^lanyingmi \\(([^)]+)\\)"
+               "lanyingmi.1;\n\\.TH [^\n]* \"岚影迷 ([^\"]+)\""
+               "lanyingmi.zh_CN.1;\n\\.TH [^\n]* \"岚影迷 ([^\"]+)\"")
+  list(GET _notes 0 _file)
+  list(GET _notes 1 _release)
+  file(READ ${CMAKE_CURRENT_LIST_DIR}/${_file} _text)
+  if(NOT _text MATCHES "${_release}")
+    message(FATAL_ERROR "packaging/${_file} names no release")
+  elseif(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "packaging/${_file} names release ${CMAKE_MATCH_1}, the project is version "
+                        "${PROJECT_VERSION}: add the new release to it")
   endif()
 endforeach()
 
@@ -50,7 +55,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/net.lanyingmi.lanyingmi.meta
 # compressed file, so the package's bytes depend only on the sources.
 find_program(LYM_GZIP gzip REQUIRED)
 set(_compressed)
-foreach(_pair "lanyingmi.1;lanyingmi.1.gz" "changelog;changelog.gz")
+foreach(_pair "lanyingmi.1;lanyingmi.1.gz" "lanyingmi.zh_CN.1;lanyingmi.zh_CN.1.gz" "changelog;changelog.gz")
   list(GET _pair 0 _source)
   list(GET _pair 1 _target)
   add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/packaging/${_target}
@@ -61,6 +66,7 @@ foreach(_pair "lanyingmi.1;lanyingmi.1.gz" "changelog;changelog.gz")
 endforeach()
 add_custom_target(lanyingmi_package_documents ALL DEPENDS ${_compressed})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/lanyingmi.1.gz DESTINATION share/man/man1)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/lanyingmi.zh_CN.1.gz DESTINATION share/man/zh_CN/man1 RENAME lanyingmi.1.gz)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.gz DESTINATION share/doc/lanyingmi)
 
 # The desktop icon, drawn by the picture generator at every size of the icon theme.

@@ -9,7 +9,7 @@ deb=$(realpath "$1")
 work=$(realpath -m "$2")
 fail() { echo "check-package: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "dpkg -i needs root"
-for tool in Xvfb openbox xdotool import man; do
+for tool in Xvfb openbox xdotool xprop import man; do
   command -v $tool >/dev/null || fail "$tool is not installed"
 done
 
@@ -88,6 +88,10 @@ done
 program=$(xdotool getwindowpid "$window")
 [ "$(readlink "/proc/$program/exe")" = "$program_file" ] || fail "the window is not the installed program's"
 [ "$(stat -c %U "/proc/$program")" = nobody ] || fail "the program does not run as the user who started it"
+# The desktop's task bar finds the menu entry, and its icon, by the window's class.
+wm_class=$(printf '%b' "$(xprop -id "$window" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')")
+[ "$wm_class" = "$(sed -n 's/^StartupWMClass=//p' "$desktop")" ] ||
+  fail "the window's class \"$wm_class\" is not the menu entry's StartupWMClass"
 sleep 4
 import -window root "$work/installed.png"
 colours=$(/usr/bin/convert "$work/installed.png" -format %k info:)
