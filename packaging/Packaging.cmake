@@ -15,6 +15,20 @@ set(LYM_INSTALL_FOLDER lib/lanyingmi)
 
 install(TARGETS lanyingmi RUNTIME DESTINATION ${LYM_INSTALL_FOLDER})
 install(TARGETS lanyingmi_browser LIBRARY DESTINATION ${LYM_INSTALL_FOLDER})
+# A stripped install (the package's) also drops the compilers' notes, as distributions do.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(_binary 岚影迷 lanyingmi_browser.so)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${LYM_INSTALL_FOLDER}/\${_binary}\" COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()")
+# A production build binds every symbol at load and makes the relocated data read-only, so a
+# program that talks to the web gives an attacker no writable jump table.
+if(LYM_DEMO_SIM_PORT EQUAL 0 AND NOT LYM_SANITIZE)
+  target_link_options(lanyingmi PRIVATE LINKER:-z,relro,-z,now)
+  target_link_options(lanyingmi_browser PRIVATE LINKER:-z,relro,-z,now)
+endif()
 install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/ruffle DESTINATION ${LYM_INSTALL_FOLDER})
 
 # The link is made in the build folder and installed as a link.
