@@ -49,6 +49,7 @@ foreach(_notes "net.lanyingmi.lanyingmi.metainfo.xml.in;<release version=\"([^\"
   list(GET _notes 0 _file)
   list(GET _notes 1 _release)
   file(READ ${CMAKE_CURRENT_LIST_DIR}/${_file} _text)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${_file})
   if(NOT _text MATCHES "${_release}")
     message(FATAL_ERROR "packaging/${_file} names no release")
   elseif(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
