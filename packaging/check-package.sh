@@ -9,7 +9,7 @@ deb=$(realpath "$1")
 work=$(realpath -m "$2")
 fail() { echo "check-package: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "dpkg -i needs root"
-for tool in Xvfb openbox xdotool import; do
+for tool in Xvfb openbox xdotool xprop import man; do
   command -v $tool >/dev/null || fail "$tool is not installed"
 done
 
@@ -33,17 +33,26 @@ trap cleanup EXIT
 ours=1
 dpkg -i "$deb" >"$work/dpkg-install.log" 2>&1 || fail "dpkg -i failed (see $work/dpkg-install.log)"
 dpkg -L "$name" >"$work/files"
-desktop=/usr/share/applications/lanyingmi.desktop
+desktop=/usr/share/applications/net.lanyingmi.lanyingmi.desktop
 program_file=/usr/lib/lanyingmi/岚影迷
 for file in /usr/bin/lanyingmi "$program_file" /usr/lib/lanyingmi/lanyingmi_browser.so \
             /usr/lib/lanyingmi/ruffle/ruffle.js "$desktop" /usr/share/icons/hicolor/128x128/apps/lanyingmi.png \
-            /usr/share/icons/hicolor/64x64@2/apps/lanyingmi.png; do
+            /usr/share/icons/hicolor/64x64@2/apps/lanyingmi.png /usr/share/metainfo/net.lanyingmi.lanyingmi.metainfo.xml \
+            /usr/share/man/man1/lanyingmi.1.gz; do
   grep -qxF "$file" "$work/files" && [ -e "$file" ] || fail "the package does not install $file"
 done
 [ "$(readlink -f /usr/bin/lanyingmi)" = "$program_file" ] || fail "/usr/bin/lanyingmi does not lead to the program"
 if ldd "$program_file" /usr/lib/lanyingmi/lanyingmi_browser.so | grep -q 'not found'; then
   fail "libraries missing: $(ldd "$program_file" /usr/lib/lanyingmi/lanyingmi_browser.so | grep 'not found')"
 fi
+# The command line answers without a display, as a terminal user meets it, and so does its manual.
+as_terminal_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin LANG=C.UTF-8)
+version=$("${as_terminal_user[@]}" lanyingmi --version) || fail "lanyingmi --version failed"
+[ "$version" = "岚影迷 $(dpkg-deb -f "$deb" Version)" ] || fail "lanyingmi --version printed \"$version\""
+help=$("${as_terminal_user[@]}" lanyingmi --help) || fail "lanyingmi --help failed"
+[[ $help == *--version* ]] || fail "lanyingmi --help names no --version"
+manual=$(MANWIDTH=80 man -l /usr/share/man/man1/lanyingmi.1.gz 2>&1) || fail "the manual page does not read"
+[[ $manual == *SYNOPSIS*--version* ]] || fail "the manual page does not read: $manual"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" || fail "$desktop is not a valid desktop entry"
 fi
@@ -79,6 +88,10 @@ done
 program=$(xdotool getwindowpid "$window")
 [ "$(readlink "/proc/$program/exe")" = "$program_file" ] || fail "the window is not the installed program's"
 [ "$(stat -c %U "/proc/$program")" = nobody ] || fail "the program does not run as the user who started it"
+# The desktop's task bar finds the menu entry, and its icon, by the window's class.
+wm_class=$(printf '%b' "$(xprop -id "$window" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')")
+[ "$wm_class" = "$(sed -n 's/^StartupWMClass=//p' "$desktop")" ] ||
+  fail "the window's class \"$wm_class\" is not the menu entry's StartupWMClass"
 sleep 4
 import -window root "$work/installed.png"
 colours=$(/usr/bin/convert "$work/installed.png" -format %k info:)
