@@ -143,6 +143,8 @@ int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
     playback::restoreEnvironmentAfterApplication();
     QApplication::setApplicationName(QStringLiteral("岚影迷"));
+    // The menu entry the desktop matches the windows to (Wayland reads it; X reads the class).
+    QGuiApplication::setDesktopFileName(QStringLiteral("net.lanyingmi.lanyingmi"));
     QApplication::setQuitOnLastWindowClosed(true);
     // A copy already running on the same files is brought to the front instead, before this one
     // reads or writes any of them.
