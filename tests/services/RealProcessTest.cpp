@@ -109,7 +109,8 @@ TEST_F(RealProcessTest, RestartBringsTheMergedEpisodes) {
     // the machine's business, so it is not timed here.
     EXPECT_EQ(core::readFile(documents.file("岚影迷_最新集数.txt")).value_or(""),
               gbk("774|新的一集|s774\r\n775|又一集|s775\r\n"));
-    EXPECT_FALSE(core::fileExists(runFile("Restart.sh")));
+    // The script removes itself once it has started the program, which may run to its end first.
+    EXPECT_TRUE(eventually([&] { return !core::fileExists(runFile("Restart.sh")); }, 20000));
 }
 
 TEST_F(RealProcessTest, UpdateReplacesTheProgramKeepingItsRunBitAndStartsIt) {
