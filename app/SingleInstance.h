@@ -4,10 +4,12 @@
 // start over through that socket, so the first copy's main window comes to the front, and ends
 // without touching any of the program's files. A lock left by a copy that was killed is stale and
 // taken over.
+//
+// On Unix the socket is a plain one watched by the event loop, so the program's start loads no
+// network library for it; on Windows it is Qt's local server (a named pipe).
 
 #include <QDeadlineTimer>
 #include <QLockFile>
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 
@@ -20,7 +22,7 @@ class SingleInstance : public QObject {
 public:
     enum class Outcome {
         First,      // this copy runs: no other held the files
-        HandedOver, // another copy runs and was asked to come to the front
+        HandedOver, // another copy runs and came to the front
         Unreachable // another copy holds the files but did not answer
     };
 
@@ -34,17 +36,21 @@ public:
     // go of the files (when this object goes).
     void stopListening();
 
+    // The listening end, per platform; it hands each request line to answer().
+    class Listener;
+
 signals:
     // A later copy asked this one to come to the front.
     void activationRequested();
 
 private:
-    bool askToComeToFront(const QDeadlineTimer &deadline) const;
-    void onConnection();
+    Outcome becomeFirst();
+    // What this copy answers to a later copy's request line.
+    QByteArray answer(const QByteArray &request);
 
-    QString serverName_;
+    QString socketName_;
     QLockFile lock_;
-    QLocalServer server_;
+    std::unique_ptr<Listener> listener_;
 };
 
 } // namespace app

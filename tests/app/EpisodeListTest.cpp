@@ -18,22 +18,9 @@ using catalog::TableId;
 
 class EpisodeListTest : public MainWindowTest {
 protected:
-    void chooseAudio(int index) {
-        controls().audioChoice->setCurrentIndex(index);
-        emit controls().audioChoice->activated(index);
-        ASSERT_TRUE(testsupport::waitForWorkers());
-    }
     void chooseSeries(int index) {
         controls().seriesChoice->setCurrentIndex(index);
         emit controls().seriesChoice->activated(index);
-        ASSERT_TRUE(testsupport::waitForWorkers());
-    }
-    // Types into the search field the way a user does: focus, then one key per character.
-    void search(const QString &text) {
-        controls().searchField->setFocus();
-        QCoreApplication::processEvents();
-        controls().searchField->selectAll();
-        testsupport::typeText(controls().searchField, text);
         ASSERT_TRUE(testsupport::waitForWorkers());
     }
     // The rows of the shown list whose number and title, joined, contain `needle` (case-sensitive).

@@ -7,6 +7,8 @@
 #include "app/MainWindowControls.h"
 #include "core/ProgramState.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -32,6 +34,19 @@ protected:
     }
     // The window's controls, found by their form names.
     app::MainWindowControls controls() const { return app::controlsOf(*window); }
+    void chooseAudio(int index) {
+        controls().audioChoice->setCurrentIndex(index);
+        emit controls().audioChoice->activated(index);
+        ASSERT_TRUE(testsupport::waitForWorkers());
+    }
+    // Types into the search field the way a user does: focus, then one key per character.
+    void search(const QString &text) {
+        controls().searchField->setFocus();
+        QCoreApplication::processEvents();
+        controls().searchField->selectAll();
+        testsupport::typeText(controls().searchField, text);
+        ASSERT_TRUE(testsupport::waitForWorkers());
+    }
     int listRows() const { return controls().tvList->episodes()->rowCount(); }
     int resultRows() const { return controls().searchResults->episodes()->rowCount(); }
 

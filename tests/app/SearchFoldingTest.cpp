@@ -19,18 +19,6 @@ using catalog::TableId;
 
 class SearchFoldingTest : public MainWindowTest {
 protected:
-    void chooseAudio(int index) {
-        controls().audioChoice->setCurrentIndex(index);
-        emit controls().audioChoice->activated(index);
-        ASSERT_TRUE(testsupport::waitForWorkers());
-    }
-    void search(const QString &text) {
-        controls().searchField->setFocus();
-        QCoreApplication::processEvents();
-        controls().searchField->selectAll();
-        testsupport::typeText(controls().searchField, text);
-        ASSERT_TRUE(testsupport::waitForWorkers());
-    }
     // The list's rows (0-based) for which `keep` holds of number and title.
     template <typename Keep> std::vector<int> listRowsWhere(Keep keep) const {
         std::vector<int> rows;
