@@ -129,6 +129,14 @@ QString browserShownFile(QWidget *browser) {
     return browser && module() ? module()->shownFile(browser) : QString();
 }
 
+void setBrowserMoviePlaying(QWidget *browser, std::optional<bool> playing,
+                            const std::function<void(std::optional<bool>)> &done) {
+    if (browser && module())
+        module()->setMoviePlaying(browser, playing, done);
+    else if (done)
+        done(std::nullopt);
+}
+
 std::string browserHostRules(const std::vector<net::Route> &routes) {
     std::string rules;
     for (const net::Route &route : routes) {

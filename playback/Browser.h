@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ void warmUpBrowser(const std::function<void()> &warmed = {});
 void browserLoad(QWidget *browser, const QUrl &address);
 // The local file a browser was last told to show, or an empty text.
 QString browserShownFile(QWidget *browser);
+// Pauses (false) or resumes (true) the flash movie of a browser's page, or turns it the other way
+// when `playing` is empty; `done` learns whether it plays now, or nothing when the page has no
+// emulated movie. GUI thread only.
+void setBrowserMoviePlaying(QWidget *browser, std::optional<bool> playing,
+                            const std::function<void(std::optional<bool>)> &done);
 
 // The web engine's host rules ("MAP host address:port, ...") for a route table; empty for none.
 // Routes of the secure port are left out: the players are fetched over http.

@@ -2,6 +2,7 @@
 
 #include "catalog/Catalog.h"
 #include "core/PlayerPage.h"
+#include "mpris/MediaPlayerService.h"
 #include "playback/Browser.h"
 #include "playback/SystemBrowser.h"
 #include "text/Gbk.h"
@@ -13,6 +14,8 @@
 
 #include <QBackingStore>
 #include <QContextMenuEvent>
+#include <QDBusConnection>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -246,6 +249,8 @@ void MiniPlayerWindow::fillIfNeeded() {
     fillEpisodeCombo();
     episodeChoice->setCurrentIndex(playing.episode - 1);
 
+    joinMediaBus();
+    tellMediaBus();
     openMarkedEpisode();
 }
 
@@ -310,6 +315,7 @@ void MiniPlayerWindow::onEpisodeChosen() {
     setWindowTitle(playing.caption);
     core::collectEpisodeIds(playing, state_.series, state_.audio);
     showPlayerPage();
+    tellMediaBus();
     openMarkedEpisode();
 }
 
@@ -359,6 +365,50 @@ void MiniPlayerWindow::onSiteChosen() {
     releaseFlashWindow();
     loadPlayerPage();
     startWatchUnlessIqiyi();
+}
+
+void MiniPlayerWindow::joinMediaBus() {
+    if (mediaBus_)
+        return;
+    // Only a bus the session already runs: with none, asking for it would start one.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
+        (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus"))))
+        return;
+    mpris::Handlers handlers{
+        .next = [this] { onNextClicked(); },
+        .previous = [this] { onPreviousClicked(); },
+        .raise = [this] {
+            if (isMinimized())
+                showNormal();
+            raise();
+            activateWindow();
+        },
+        .pause = [this] { setMoviePlaying(false); },
+        .play = [this] { setMoviePlaying(true); },
+        .playPause = [this] { setMoviePlaying(std::nullopt); },
+    };
+    mediaBus_ = new mpris::MediaPlayerService(QStringLiteral("岚影迷"), QGuiApplication::desktopFileName(),
+                                              std::move(handlers), this);
+    if (!mediaBus_->publish(QDBusConnection::sessionBus(), QStringLiteral("lanyingmi"))) {
+        delete mediaBus_;
+        mediaBus_ = nullptr;
+    }
+}
+
+void MiniPlayerWindow::tellMediaBus() {
+    if (!mediaBus_)
+        return;
+    const int index = episodeChoice->currentIndex();
+    mediaBus_->setTrack(state_.playing.caption, index > 0, index >= 0 && index < episodeChoice->count() - 1);
+}
+
+void MiniPlayerWindow::setMoviePlaying(std::optional<bool> playing) {
+    QPointer<MiniPlayerWindow> self = this;
+    setBrowserMoviePlaying(browser, playing, [self](std::optional<bool> plays) {
+        if (self && self->mediaBus_ && plays)
+            self->mediaBus_->setPlaying(*plays);
+    });
 }
 
 void MiniPlayerWindow::onOnTopClicked() {

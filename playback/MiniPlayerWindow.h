@@ -19,6 +19,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
+namespace mpris {
+class MediaPlayerService;
+}
+
 namespace playback {
 
 class MiniPlayerWindow : public QWidget {
@@ -75,11 +81,17 @@ private:
     void loadPlayerPage();
     void startWatchUnlessIqiyi();
     void releaseFlashWindow();
+    // The player on the session bus for the desktop's media keys and controls, from the first
+    // page shown until the window closes; and what it shows, after each change of episode.
+    void joinMediaBus();
+    void tellMediaBus();
+    void setMoviePlaying(std::optional<bool> playing);
     // The marked-id rule: an id holding "*" plays on Tencent Video in the system browser.
     void openMarkedEpisode();
 
     core::ProgramState &state_;
     QPointer<QWidget> flashWindow_;
+    mpris::MediaPlayerService *mediaBus_ = nullptr;
     int comboSource_ = -1; // the title table the episode list was last filled from
     QSize frame_{0, 0};    // the frame's width and height around the client area
 };

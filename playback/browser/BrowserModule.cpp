@@ -640,6 +640,30 @@ public:
     QString shownFile(QWidget *browser) const override {
         return browser ? browser->property(kShownFileProperty).toString() : QString();
     }
+
+    void setMoviePlaying(QWidget *browser, std::optional<bool> playing,
+                         std::function<void(std::optional<bool>)> done) override {
+        auto *view = qobject_cast<QWebEngineView *>(browser);
+        if (!view) {
+            if (done)
+                done(std::nullopt);
+            return;
+        }
+        // The emulator puts its player element where the page's embed or object was; its pause
+        // keeps the sound and the picture where they are, and its play goes on from there.
+        const QString want = playing ? (*playing ? QStringLiteral("true") : QStringLiteral("false")) : QStringLiteral("null");
+        const QString script = QStringLiteral(R"JS((() => {
+  const player = document.querySelector("ruffle-embed, ruffle-object, ruffle-player");
+  if (!player || typeof player.pause !== "function") return null;
+  const play = %1 === null ? !player.isPlaying : %1;
+  if (play) player.play(); else player.pause();
+  return !!player.isPlaying;
+})())JS").arg(want);
+        view->page()->runJavaScript(script, QWebEngineScript::MainWorld, [done](const QVariant &result) {
+            if (done)
+                done(result.typeId() == QMetaType::Bool ? std::optional<bool>(result.toBool()) : std::nullopt);
+        });
+    }
 };
 
 #include "BrowserModule.moc"

@@ -9,6 +9,9 @@
 #include <QWidget>
 #include <QtPlugin>
 
+#include <functional>
+#include <optional>
+
 namespace playback {
 
 class BrowserPlugin {
@@ -27,9 +30,14 @@ public:
     virtual void showFile(QWidget *browser, const QString &file) = 0;
     // The local file a view was last told to show, or an empty text.
     virtual QString shownFile(QWidget *browser) const = 0;
+    // Pauses (false) or resumes (true) the emulated movie of a view's page, or turns it the other
+    // way when `playing` is empty. `done` is called on the GUI thread with whether the movie plays
+    // now, or with nothing when the page holds no emulated movie (still loading, or no flash).
+    virtual void setMoviePlaying(QWidget *browser, std::optional<bool> playing,
+                                 std::function<void(std::optional<bool>)> done) = 0;
 };
 
 } // namespace playback
 
-#define LANYINGMI_BROWSER_PLUGIN_IID "lanyingmi.BrowserPlugin/1"
+#define LANYINGMI_BROWSER_PLUGIN_IID "lanyingmi.BrowserPlugin/2"
 Q_DECLARE_INTERFACE(playback::BrowserPlugin, LANYINGMI_BROWSER_PLUGIN_IID)
