@@ -6,6 +6,7 @@ accessibility bus; pictures are checked on screenshots."""
 
 import os
 import re
+import subprocess
 import time
 
 from session import (CONFIG_FILE, NEWLY_AIRED_FILE, PAGE_FILE, Failure, check, region_stats, regions_differ,
@@ -17,6 +18,7 @@ JAPANESE_ROWS = 773
 CAPTCHA = "8341"  # the simulator's captcha text
 FEEDBACK_MESSAGE = "e2e walk says hello"
 ANNOUNCEMENT_START = "欢迎使用岚影迷！"
+MEDIA_PLAYER = "org.mpris.MediaPlayer2.lanyingmi"
 TIME_TEXT = re.compile(r"^\d\d:\d\d:\d\d$")
 
 
@@ -327,6 +329,7 @@ class Walk:
         # Each page starts the emulator afresh: on a machine under full load that alone can take
         # most of a minute, so the deadline (reached only by a page that never draws) is generous.
         wait_until(shows, 120, 1.0, "the page to show a picture in the mini player")
+        return area
 
     def named_controls(self, window, what):
         """Every control a user can reach in the window says what it is to a screen reader."""
@@ -362,6 +365,65 @@ class Walk:
         self.wait_page_shows(wid)
         self.shot("06-next")
 
+    def gdbus(self, *arguments):
+        """gdbus's answer to a call on the session bus the program runs on."""
+        result = subprocess.run(["gdbus", "call", "--session"] + list(arguments), capture_output=True, text=True,
+                                timeout=60, env=self.s.env())
+        check(result.returncode == 0, f"gdbus {' '.join(arguments)}: {result.stderr.strip()}")
+        return result.stdout.strip()
+
+    def media_player(self, method, *arguments):
+        return self.gdbus("--dest", MEDIA_PLAYER, "--object-path", "/org/mpris/MediaPlayer2", "--method", method,
+                          *arguments)
+
+    def media_property(self, name, interface="org.mpris.MediaPlayer2.Player"):
+        return self.media_player("org.freedesktop.DBus.Properties.Get", interface, name)
+
+    def media_player_on_bus(self):
+        return self.gdbus("--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method",
+                          "org.freedesktop.DBus.NameHasOwner", MEDIA_PLAYER) == "(true,)"
+
+    def media_controls(self, wid):
+        """The desktop's media controls reach the mini player over the session bus, as the media
+        keys and a panel's player applet do."""
+        self.step("06b-media")
+        s = self.s
+        check(self.media_property("Identity", "org.mpris.MediaPlayer2") == "(<'岚影迷'>,)", "the player's name")
+        caption = s.x("getwindowname", s.window_id("^正在播放："))
+        number = int(re.search(r"第(\d+)集", caption).group(1))
+        metadata = self.media_property("Metadata")
+        check(f"'xesam:title': <'{caption}'>" in metadata, f"the track is not the caption {caption!r}: {metadata}")
+        check(self.media_property("CanGoPrevious") == "(<true>,)", "no previous episode offered")
+        # Next: the next episode's page, as the step button plays it.
+        players_before = len(s.requests_to("player.lanyingmi.net"))
+        self.media_player("org.mpris.MediaPlayer2.Player.Next")
+        wait_until(lambda: s.window_id(f"^正在播放：  第{number + 1}集"), 10, 0.2, "the next episode from the bus")
+        wait_until(lambda: len(s.requests_to("player.lanyingmi.net")) > players_before, 30, 0.3,
+                   "the next episode's player request")
+        area = self.wait_page_shows(wid)
+        wait_until(lambda: f"第{number + 1}集" in self.media_property("Metadata"), 10, 0.2, "the new track")
+        # Pause holds the picture; Play moves it again.
+        self.media_player("org.mpris.MediaPlayer2.Player.Pause")
+        wait_until(lambda: self.media_property("PlaybackStatus") == "(<'Paused'>,)", 30, 0.3, "the pause")
+        still = s.grab("paused-1")
+        time.sleep(1.0)
+        check(regions_differ(still, s.grab("paused-2"), area) < 0.002, "the picture moves while paused")
+        self.shot("06b-paused")
+        self.media_player("org.mpris.MediaPlayer2.Player.PlayPause")
+        wait_until(lambda: self.media_property("PlaybackStatus") == "(<'Playing'>,)", 30, 0.3, "the play")
+
+        def moves():
+            first = s.grab("playing-1")
+            time.sleep(1.0)
+            return regions_differ(first, s.grab("playing-2"), area) > 0.01
+
+        wait_until(moves, 60, 0.5, "the picture to move again")
+        # Raise brings the minimised player back.
+        s.x("windowminimize", "--sync", wid, check_result=False)
+        wait_until(lambda: s.window_id("^正在播放：") is None, 15, 0.2, "the mini player to minimise")
+        self.media_player("org.mpris.MediaPlayer2.Raise")
+        wait_until(lambda: s.window_id("^正在播放："), 15, 0.2, "the mini player raised from the bus")
+
     def switch_site(self, wid, site="乐视", player_path="/20150110_letv.swf"):
         self.step("07-site")
         s, d = self.s, self.s.desktop
@@ -382,6 +444,7 @@ class Walk:
         s.close_window(wid)
         wait_until(lambda: s.window_id("^正在播放：") is None, 15, 0.2, "the mini player to close")
         check(s.program_alive(), "the program ended with the mini player")
+        wait_until(lambda: not self.media_player_on_bus(), 10, 0.2, "the player to leave the session bus")
         # The main window paints again where the mini player lay: its logo is back as at start.
         logo = self.main.at(9, 5, 128, 38)
         wait_until(lambda: regions_differ(self.start_shot, s.grab("player-closed"), logo) < 0.01, 10, 0.3,
@@ -487,6 +550,7 @@ class Walk:
         self.click_row(2)
         wid, _ = self.play()
         self.next_episode(wid)
+        self.media_controls(wid)
         self.switch_site(wid)
         self.close_mini_player(wid)
         self.movie_page()
