@@ -17,6 +17,7 @@
 #include "ui/FlatControls.h"
 #include "ui/NextPaint.h"
 #include "ui/Place.h"
+#include "ui/SpokenRoles.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -269,6 +270,8 @@ void MainWindow::nameControls() {
         control->setAccessibleName(QString::fromUtf8(name));
     seriesChoice_->setSpokenName(QStringLiteral("TV版或剧场版"));
     audioChoice_->setSpokenName(QStringLiteral("配音"));
+    // The clear cross acts on a click; the other pictures only show.
+    ui::setSpokenRole(clearCross_, QAccessible::Button);
 }
 
 void MainWindow::setFocusRules() {
@@ -281,6 +284,12 @@ void MainWindow::setFocusRules() {
     for (QLabel *l : findChildren<QLabel *>())
         l->setFocusPolicy(Qt::NoFocus);
     previewTime_->setFocusPolicy(Qt::ClickFocus); // receives the focus when a combo box list closes
+    // Tab goes as the window reads: the search field at the top, the two lists under it left to
+    // right, the episodes, the play button; on the movie page the posters' bar and play button.
+    QWidget *const readingOrder[] = {searchField_, seriesChoice_, audioChoice_, tvList_, searchResults_,
+                                           playButton_, posterScrollBar_, hoverPlayButton_};
+    for (size_t i = 1; i < std::size(readingOrder); ++i)
+        setTabOrder(readingOrder[i - 1], readingOrder[i]);
 }
 
 void MainWindow::connectParts() {

@@ -11,6 +11,7 @@
 #include "ui/FlatControls.h"
 #include "ui/MessageBox.h"
 #include "ui/Place.h"
+#include "ui/SpokenRoles.h"
 
 #include <QBackingStore>
 #include <QContextMenuEvent>
@@ -143,6 +144,7 @@ MiniPlayerWindow::MiniPlayerWindow(core::ProgramState &state, QWidget *parent)
     stayOnTop = place(new QCheckBox(QStringLiteral("置顶"), this), "选择框1", 704, 432, 56, 24);
     // What a screen reader says for the controls with no text of their own.
     browser->setAccessibleName(QStringLiteral("播放器"));
+    ui::setSpokenRole(controlStrip, QAccessible::Grouping);
     controlStrip->setAccessibleName(QStringLiteral("播放控制"));
     episodeChoice->setSpokenName(QStringLiteral("选集"));
     siteChoice->setSpokenName(QStringLiteral("切换视频网站"));

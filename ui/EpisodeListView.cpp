@@ -19,6 +19,9 @@ EpisodeListView::EpisodeListView(QWidget *parent) : QTableView(parent), model_(n
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows are chosen with the arrow keys; Tab leaves the list for the next control, as it does
+    // everywhere else in the window, instead of stepping through the row's cells.
+    setTabKeyNavigation(false);
     setShowGrid(false);
     setWordWrap(false);
     setAlternatingRowColors(true);

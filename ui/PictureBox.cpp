@@ -1,6 +1,7 @@
 #include "ui/PictureBox.h"
 
 #include "imaging/ImageOps.h"
+#include "ui/SpokenRoles.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +12,7 @@ namespace ui {
 
 PictureBox::PictureBox(QWidget *parent, Fit fit) : QWidget(parent), fit_(fit) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    installSpokenRoles();
 }
 
 void PictureBox::setBackgroundPicture(const std::string &imageBytes, const QImage &decodedAhead) {

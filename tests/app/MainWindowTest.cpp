@@ -10,9 +10,11 @@
 #include "text/Gbk.h"
 #include "ui/Controls.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QMenuBar>
+#include <QTest>
 #include <QTimer>
 
 #include <chrono>
@@ -183,6 +185,34 @@ TEST_F(MainWindowTest, LogoLightsUpUnderTheMouse) {
     emit controls().logo->mouseMoved(QPoint(300, 5)); // a fast move off it still reaches it
     EXPECT_FALSE(state->hoverCapture);
     EXPECT_EQ(controls().logo->backgroundPictureBytes(), normal);
+}
+
+// A screen reader hears what each control is, and Tab walks the window as it reads.
+TEST_F(MainWindowTest, ScreenReadersHearWhatControlsAreAndTabGoesInReadingOrder) {
+    const auto roleOf = [](QWidget *control) { return QAccessible::queryAccessibleInterface(control)->role(); };
+    EXPECT_EQ(roleOf(controls().clearCross), QAccessible::Button);
+    for (QWidget *picture : {static_cast<QWidget *>(controls().logo), static_cast<QWidget *>(controls().thumbnail),
+                             static_cast<QWidget *>(controls().previewFrame)})
+        EXPECT_EQ(roleOf(picture), QAccessible::Graphic) << picture->objectName().toStdString();
+    EXPECT_EQ(roleOf(controls().playButton), QAccessible::Button);
+
+    // The reader's "press" on the clear cross clears the search, as a click does.
+    search(QStringLiteral("12"));
+    ASSERT_FALSE(controls().searchField->text().isEmpty());
+    QAccessibleInterface *cross = QAccessible::queryAccessibleInterface(controls().clearCross);
+    ASSERT_TRUE(cross->actionInterface());
+    cross->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(controls().searchField->text().isEmpty());
+
+    window->activateWindow();
+    controls().searchField->setFocus(Qt::TabFocusReason);
+    QStringList order{QApplication::focusWidget()->objectName()};
+    for (int step = 0; step < 5; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.append(QApplication::focusWidget()->objectName());
+    }
+    EXPECT_EQ(order, (QStringList{"编辑框1", "组合框1", "组合框2", "超级列表框1", "超级按钮1", "编辑框1"}))
+        << order.join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace

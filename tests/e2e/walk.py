@@ -272,7 +272,7 @@ class Walk:
         time.sleep(0.2)
         s.move((bar[0] + 130, bar[1] + 6))
         # The preview frame: a picture shown just above the bar, other than the thumbnail.
-        frame = wait_until(lambda: [a for a in d.find(m.frame(), "filler")
+        frame = wait_until(lambda: [a for a in d.find(m.frame(), "image")
                                     if d.showing(a) and d.extents(a) != thumb_place and d.extents(a)[2] > 100
                                     and bar[1] - 120 < d.extents(a)[1] < bar[1] and d.extents(a)[3] < 110],
                            10, 0.2, "the preview frame")[0]

@@ -8,6 +8,7 @@
 #include "core/Files.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -125,6 +126,19 @@ TEST_F(FlashTest, ASlowPlayerPlaysAndClosingTheWindowEndsItsTransfer) {
     const auto abandoned = sim().abandonedAnswers();
     ASSERT_FALSE(abandoned.empty());
     EXPECT_EQ(abandoned.front(), "player.lanyingmi.net /sohu_20140917.swf");
+}
+
+// Play after play, each in a new mini player closed before the next, as a fan goes through the
+// episodes: every one of them shows its movie.
+TEST_F(FlashTest, TenPlaysInARowEachShowTheirMovie) {
+    for (int play = 0; play < 10; ++play) {
+        QWidget *browser = playOnSite(1, play, play % 2);
+        ASSERT_NE(browser, nullptr) << "play " << play;
+        EXPECT_TRUE(playsVideo(browser)) << "play " << play << " shows no movie";
+        QPointer<QWidget> player = browser->window();
+        player->close();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return player.isNull(); }, 30000)) << "play " << play;
+    }
 }
 
 // While the movie loads the player area is black, as a player's stage is, never white.
