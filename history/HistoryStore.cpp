@@ -120,6 +120,10 @@ bool HistoryStore::ensureOpen() {
 HistoryStore::Opened HistoryStore::openAndInspect() {
     if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
         return Opened::Failed;
+    // SQLite would open a write-protected file for reading only and fail each write later.
+    const QFileInfo file(path_);
+    if (file.exists() && !file.isWritable())
+        return Opened::Failed;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     db.setDatabaseName(path_);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));

@@ -170,6 +170,7 @@ TEST_F(WatchHistoryTest, ABadFileIsMovedAsideOnceAndAFreshOneUsed) {
 
 // A location that cannot be written: no history, told once, and every call does nothing.
 void expectNoHistory(const QString &path) {
+    const QByteArray before = contents(path);
     {
         WatchHistory history(path);
         Listener listener(history);
@@ -188,7 +189,16 @@ void expectNoHistory(const QString &path) {
         EXPECT_TRUE(listener.recorded.isEmpty());
         EXPECT_EQ(listener.cleared, 0);
     }
-    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(contents(path), before) << "nothing written";
+}
+
+constexpr QFile::Permissions kReadOnly =
+    QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+
+// Whether this user writes a file into `folder` despite its mode (root does).
+bool writesDespiteMode(const QString &folder) {
+    QFile probe(folder + QStringLiteral("/probe"));
+    return probe.open(QIODevice::WriteOnly) && probe.remove();
 }
 
 TEST_F(WatchHistoryTest, AFolderUnderARegularFileGivesNoHistory) {
@@ -199,15 +209,23 @@ TEST_F(WatchHistoryTest, AFolderUnderARegularFileGivesNoHistory) {
 TEST_F(WatchHistoryTest, AReadOnlyFolderGivesNoHistory) {
     const QString folder = file(QStringLiteral("read-only"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
-                                                  QFile::ReadOther | QFile::ExeOther));
-    QFile probe(folder + QStringLiteral("/probe"));
-    if (probe.open(QIODevice::WriteOnly)) {
-        probe.remove();
+    ASSERT_TRUE(QFile::setPermissions(folder, kReadOnly));
+    if (writesDespiteMode(folder))
         GTEST_SKIP() << "this user writes into a folder of mode 0555 (root); the folder under a regular file covers it";
-    }
     expectNoHistory(folder + QStringLiteral("/history.sqlite"));
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(WatchHistoryTest, AWriteProtectedFileGivesNoHistory) {
+    {
+        WatchHistory history(file());
+        history.record({kTv, kJapanese, 1, kSohu, at(0)});
+    }
+    ASSERT_TRUE(QFile::setPermissions(file(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QFile probe(file());
+    if (probe.open(QIODevice::ReadWrite))
+        GTEST_SKIP() << "this user writes into a file of mode 0444 (root)";
+    expectNoHistory(file());
 }
 
 TEST_F(WatchHistoryTest, ANewerProgramsFileIsReadButNeverWritten) {
