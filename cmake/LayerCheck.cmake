@@ -1,7 +1,7 @@
 # The library graph points only downward: each library may link only libraries of a lower layer,
 # and the widget-free layers link neither Qt Widgets nor the web engine. Checked at configure time.
-set(_layers ondemand=0 text=0 catalog=1 search=1 net=1 imaging=1 mpris=1 core=2 ui=3 playback=4 services=4 app=5)
-set(_widget_free ondemand text catalog search net imaging mpris core)
+set(_layers ondemand=0 text=0 catalog=1 search=1 net=1 imaging=1 history=1 mpris=1 core=2 ui=3 playback=4 services=4 app=5)
+set(_widget_free ondemand text catalog search net imaging history mpris core)
 
 foreach(_entry IN LISTS _layers)
   string(REPLACE "=" ";" _pair ${_entry})

@@ -1,0 +1,66 @@
+#pragma once
+// The watch history: every play of an episode, kept in an SQLite file that outlives the program.
+//
+// All file work runs on one worker thread owned by this object, in the order of the calls; the
+// calling thread never waits on the file. Results come back as signals, emitted on the worker:
+// connect them with the default connection to receivers on the window's thread, which then get
+// them queued. A call that cannot be carried out (no file, a newer program's file) does nothing.
+
+#include "history/HistorySnapshot.h"
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+namespace history {
+
+class HistoryStore;
+
+class WatchHistory : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kDefaultLatestCount = 100;
+
+    // The file is opened at the first call; a missing folder is made. The program passes its
+    // application data folder + "/history.sqlite".
+    explicit WatchHistory(const QString &databasePath, QObject *parent = nullptr);
+    // Carries out the queued calls (writes that start within a few seconds; reads are dropped)
+    // and stops the worker.
+    ~WatchHistory() override;
+
+    // Records one play; `recorded` follows once it is committed. An invalid playedAt is stamped now.
+    void record(PlayRecord play);
+    // Opens the file (making, migrating or moving a bad one aside) and sends a snapshot with the
+    // newest `latestCount` plays.
+    void load(int latestCount = kDefaultLatestCount);
+    // Deletes every play (the known episode counts stay); `cleared` follows.
+    void clear();
+    // Sends the newest `count` plays, newest first.
+    void latest(int count);
+    // Remembers how many episodes a list had at this start, for the next start's snapshot.
+    void rememberKnownEpisodes(int series, int audio, int count);
+
+signals:
+    void recorded(const history::PlayRecord &play);
+    void loaded(const history::Snapshot &snapshot);
+    void cleared();
+    void latestLoaded(const QList<history::PlayRecord> &plays);
+
+private:
+    template <typename Work> void onWorker(Work &&work);
+    HistoryStore &store(); // worker thread only
+    bool writeMayStart() const;
+
+    const QString path_;
+    QThread thread_;
+    QObject *workerContext_ = nullptr; // lives on thread_
+    std::unique_ptr<HistoryStore> store_; // made, used and destroyed on thread_
+    std::atomic<bool> stopping_{false};
+    std::atomic<qint64> writeDeadlineMs_{0}; // steady-clock milliseconds, once stopping
+};
+
+} // namespace history
