@@ -5,14 +5,18 @@ fresh home and a run directory of its own. Everything started here is ended here
 The program is driven with real input events (xdotool); what it shows is read from the screen
 (ImageMagick) and through the accessibility bus (the widgets' roles, names, texts and places)."""
 
+import base64
 import hashlib
 import json
 import os
 import shutil
 import signal
+import socket
+import struct
 import subprocess
 import tempfile
 import time
+import urllib.request
 
 IMPORT = "/usr/bin/import"
 CONVERT = "/usr/bin/convert"
@@ -125,6 +129,7 @@ class Session:
         self.display = None
         self.bus = None
         self.sim_port = None
+        self.debug_port = free_port()
         self.program = None
         self.desktop = None
         self.step_times = []  # (step name, wall-clock ms at its start)
@@ -170,6 +175,9 @@ class Session:
         )
         if self.bus:
             env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
+        # The web engine's debugging port, on loopback: what a page that never draws was doing can
+        # be asked of the page itself.
+        env["QTWEBENGINE_REMOTE_DEBUGGING"] = f"127.0.0.1:{self.debug_port}"
         return env
 
     def _start_display(self):
@@ -234,6 +242,23 @@ class Session:
         self.main_window = wait_until(lambda: self.window_id(f"^{PROGRAM_NAME}$"), 60, 0.2, "the main window")
         self.desktop = Desktop(self)
         return self.program
+
+    def describe_stuck_page(self):
+        """What a page that never draws was waiting for: the player files asked for, and the
+        program's threads that were in the browser module's loads or the transfer library."""
+        for r in self.requests_to("player.lanyingmi.net") + self.requests_to("www.iqiyi.com"):
+            print(f"e2e: player request {r}", flush=True)
+        if not self.program_alive():
+            return
+        try:
+            print("e2e: player page " + page_state(self.debug_port), flush=True)
+        except (OSError, ValueError, KeyError) as e:
+            print(f"e2e: the player page could not be asked: {e!r}", flush=True)
+        result = subprocess.run(["gdb", "-batch", "-p", str(self.program.pid), "-ex", "thread apply all bt 16"],
+                                capture_output=True, text=True, timeout=180)
+        for thread in result.stdout.split("\nThread ")[1:]:
+            if any(word in thread for word in ("BrowserModule", "LoadBody", "curl", "pagefetch", "PlayerScheme")):
+                print("e2e: program thread " + thread.strip(), flush=True)
 
     def program_alive(self):
         return self.program is not None and self.program.poll() is None
@@ -343,6 +368,63 @@ class Session:
 
     def document(self, name):
         return os.path.join(self.documents, name)
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+# What a player page that never draws was doing, asked of the page through the web engine's
+# debugging protocol (one evaluation over a plain websocket).
+PAGE_STATE = """JSON.stringify({
+  address: location.href, visibility: document.visibilityState, focus: document.hasFocus(),
+  size: [innerWidth, innerHeight],
+  players: [...document.querySelectorAll("ruffle-embed, ruffle-object, ruffle-player")].map((p) => ({
+    readyState: p.readyState, playing: p.isPlaying, loaded: p.loadedBytes ?? null,
+    shadow: p.shadowRoot ? p.shadowRoot.innerHTML.length : null,
+    canvas: p.shadowRoot ? [...p.shadowRoot.querySelectorAll("canvas")].map((c) => [c.width, c.height]) : null })),
+  embeds: document.querySelectorAll("embed, object").length })"""
+
+
+def page_state(port):
+    pages = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json", timeout=20))
+    page = [p for p in pages if p.get("type") == "page" and "/page/" in p.get("url", "")][-1]
+    path = page["webSocketDebuggerUrl"].split(f":{port}", 1)[1]
+    with socket.create_connection(("127.0.0.1", port), timeout=30) as ws:
+        key = base64.b64encode(os.urandom(16)).decode()
+        ws.sendall((f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\n"
+                    f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n").encode())
+        head = b""
+        while b"\r\n\r\n" not in head:
+            head += ws.recv(1)
+        message = json.dumps({"id": 1, "method": "Runtime.evaluate",
+                              "params": {"expression": PAGE_STATE, "returnByValue": True}}).encode()
+        mask = os.urandom(4)
+        length = len(message)
+        header = bytes([0x81]) + (bytes([0x80 | length]) if length < 126 else bytes([0x80 | 126]) + struct.pack(">H", length))
+        ws.sendall(header + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(message)))
+
+        def exactly(n):
+            data = b""
+            while len(data) < n:
+                piece = ws.recv(n - len(data))
+                if not piece:
+                    raise OSError("the debugging connection closed")
+                data += piece
+            return data
+
+        while True:
+            first, second = exactly(2)
+            length = second & 0x7F
+            if length == 126:
+                length = struct.unpack(">H", exactly(2))[0]
+            elif length == 127:
+                length = struct.unpack(">Q", exactly(8))[0]
+            answer = json.loads(exactly(length))
+            if answer.get("id") == 1:
+                return answer["result"]["result"].get("value", json.dumps(answer["result"]))
 
 
 def region_stats(png, rect):

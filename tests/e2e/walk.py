@@ -328,7 +328,11 @@ class Walk:
 
         # Each page starts the emulator afresh: on a machine under full load that alone can take
         # most of a minute, so the deadline (reached only by a page that never draws) is generous.
-        wait_until(shows, 120, 1.0, "the page to show a picture in the mini player")
+        try:
+            wait_until(shows, 120, 1.0, "the page to show a picture in the mini player")
+        except Failure:
+            self.s.describe_stuck_page()
+            raise
         return area
 
     def named_controls(self, window, what):

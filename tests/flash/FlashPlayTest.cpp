@@ -188,6 +188,15 @@ TEST_F(FlashTest, FirstPlayAfterTheWarmUpPlaysInTheBrowserMadeAhead) {
     EXPECT_EQ(next->parentWidget(), &other);
 }
 
+// A play while the warm-up still loads its blank page (a slow machine, a quick user) takes the
+// browser being warmed and shows the movie in it all the same.
+TEST_F(FlashTest, APlayDuringTheWarmUpShowsTheMovie) {
+    playback::warmUpBrowser();
+    QWidget *browser = playOnSite(0, 11, 0);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(playsVideo(browser)) << "the player area did not change";
+}
+
 // The page the browser made ahead shows has run the emulator's core scripts, so that the first
 // player page finds them in the page process as later ones do.
 TEST_F(FlashTest, TheBrowserMadeAheadHasRunTheEmulatorsCoreScripts) {
