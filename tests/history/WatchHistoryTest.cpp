@@ -168,20 +168,25 @@ TEST_F(WatchHistoryTest, ABadFileIsMovedAsideOnceAndAFreshOneUsed) {
     }
 }
 
+// Every kind of write, then two snapshots: a file the program must not write answers them all.
+std::pair<Snapshot, Snapshot> writeEverythingThenLoadTwice(WatchHistory &history, Listener &listener) {
+    history.record({kTv, kJapanese, 3, kSohu, at(2)});
+    history.rememberKnownEpisodes(kTv, kJapanese, 30);
+    history.clear();
+    Snapshot first = listener.load();
+    return {first, listener.load()};
+}
+
 // A location that cannot be written: no history, told once, and every call does nothing.
 void expectNoHistory(const QString &path) {
     const QByteArray before = contents(path);
     {
         WatchHistory history(path);
         Listener listener(history);
-        history.record({kTv, kJapanese, 1, kSohu, at(0)});
-        history.rememberKnownEpisodes(kTv, kJapanese, 26);
-        history.clear();
-        const Snapshot first = listener.load();
+        const auto [first, second] = writeEverythingThenLoadTwice(history, listener);
         EXPECT_EQ(first.access, Access::None);
         EXPECT_EQ(first.notice, Notice::NotAvailable);
         EXPECT_TRUE(first.latest.isEmpty());
-        const Snapshot second = listener.load();
         EXPECT_EQ(second.access, Access::None);
         EXPECT_EQ(second.notice, Notice::None) << "told once";
         EXPECT_TRUE(listener.latest(5).isEmpty());
@@ -241,15 +246,11 @@ TEST_F(WatchHistoryTest, ANewerProgramsFileIsReadButNeverWritten) {
     {
         WatchHistory history(file());
         Listener listener(history);
-        history.record({kTv, kJapanese, 3, kSohu, at(2)});
-        history.rememberKnownEpisodes(kTv, kJapanese, 30);
-        history.clear();
-        const Snapshot first = listener.load();
+        const auto [first, second] = writeEverythingThenLoadTwice(history, listener);
         EXPECT_EQ(first.access, Access::ReadOnly);
         EXPECT_EQ(first.notice, Notice::NewerFormatReadOnly);
         EXPECT_EQ(first.latest, QList<PlayRecord>(plays.crbegin(), plays.crend()));
         EXPECT_EQ(first.knownEpisodes.value({kTv, kJapanese}), 26);
-        const Snapshot second = listener.load();
         EXPECT_EQ(second.access, Access::ReadOnly);
         EXPECT_EQ(second.notice, Notice::None) << "told once";
         EXPECT_TRUE(listener.recorded.isEmpty());
