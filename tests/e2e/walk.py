@@ -198,7 +198,10 @@ class Walk:
         m.activate()
         self.s.click(m.center_of(161 + 31, 12 + 2, 152, 24))
         time.sleep(0.2)
-        self.s.type_text(text)
+        if text.isascii():
+            self.s.type_text(text)
+        else:
+            self.type_into_search_field(text)
         if expected is None:
             expected = self.expected_search_rows(text)
         wait_until(lambda: d.showing(m.search_results()) and d.table_rows(m.search_results()) == expected, 30, 0.3,
@@ -222,6 +225,28 @@ class Walk:
         if shot:
             self.shot("03-search-cleared")
         return expected
+
+    def type_into_search_field(self, text):
+        """Types characters the keyboard map lacks one at a time, each seen in the field before
+        the next. xdotool lends such a character a key for a moment; a program that reads the key
+        after it was given back (a loaded machine) gets another character, which is taken back
+        and typed again: the keyboard's race, not the program's."""
+        d, s = self.main.d, self.s
+        field = d.find(self.main.frame(), "text")[0]
+        # The field drops its "查找" as it takes the focus.
+        wait_until(lambda: (d.text(field) or "") == "", 30, 0.1, "the empty search field")
+        typed = ""
+        for character in text:
+            for _ in range(5):
+                s.type_text(character)
+                shown = wait_until(lambda: (d.text(field) or "") if len(d.text(field) or "") > len(typed) else None,
+                                   30, 0.1, f"{character} in the search field")
+                if shown == typed + character:
+                    typed = shown
+                    break
+                s.key("BackSpace")
+                wait_until(lambda: (d.text(field) or "") == typed, 30, 0.1, "the wrong character taken back")
+            check(typed.endswith(character), f"{character} could not be typed into the search field")
 
     def expected_search_rows(self, text):
         """Rows of the episode list whose number or title holds the text."""
