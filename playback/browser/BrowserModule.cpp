@@ -128,9 +128,11 @@ public:
         std::lock_guard lock(state_->mutex);
         return state_->held.size() + QIODevice::bytesAvailable();
     }
+    // A transfer cut short is no end: the engine then reads -1 and fails the load rather than
+    // handing the page a movie that stops half-way as if it were whole.
     bool atEnd() const override {
         std::lock_guard lock(state_->mutex);
-        return state_->ended && state_->held.isEmpty();
+        return state_->ended && !state_->failed && state_->held.isEmpty();
     }
 
 protected:
@@ -388,11 +390,17 @@ private:
             QMetaObject::invokeMethod(qApp, [=] {
                 if (!body)
                     return;
-                if (!headGiven) // nothing came: no connection, or the load was given up
+                if (!headGiven) { // nothing came: no connection, or the load was given up
                     static_cast<QWebEngineUrlRequestJob *>(body->parent())->fail(
                         QWebEngineUrlRequestJob::RequestFailed);
-                else
-                    emit body->readChannelFinished();
+                    return;
+                }
+                // The engine reads a reply only when told readyRead, and asks atEnd() after each
+                // read. An end that comes after it has read the last byte (the host closes its
+                // answer late, or this thread got there first) is told the same way; without it
+                // the page would wait for the rest of the movie for ever.
+                emit body->readyRead();
+                emit body->readChannelFinished();
             });
         });
     }

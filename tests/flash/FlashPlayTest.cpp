@@ -141,6 +141,18 @@ TEST_F(FlashTest, TenPlaysInARowEachShowTheirMovie) {
     }
 }
 
+// A player host that ends its answer a while after the last byte: the page has read the whole
+// movie before the end comes, and learns of the end when it does.
+TEST_F(FlashTest, AMovieWhoseAnswerEndsLatePlays) {
+    servicesim::Scenario scenario;
+    scenario.playerEndHeld = std::chrono::milliseconds(1500);
+    sim().setScenario(scenario);
+    QWidget *browser = playOnSite(0, 11, 0);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(playsVideo(browser)) << "the movie never started";
+    EXPECT_EQ(runInPage(browser, QStringLiteral("return document.querySelector('ruffle-embed').readyState;")).toInt(), 2);
+}
+
 // While the movie loads the player area is black, as a player's stage is, never white.
 TEST_F(FlashTest, ThePlayerAreaIsBlackUntilTheFirstFrame) {
     sim().setFault(net::kPlayerHost, servicesim::Fault::Stall); // the movie never comes

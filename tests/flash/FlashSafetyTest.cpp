@@ -80,6 +80,22 @@ TEST_F(FlashTest, MoviesNeverScriptThePageWhateverTheTemplateSays) {
     EXPECT_EQ(access.toString(), QStringLiteral("false"));
 }
 
+// The program's note in the player area when it shows there with the emulator's own page (in
+// English) hidden, or an empty text.
+QString failureNote(QWidget *browser) {
+    return runInPage(browser, QStringLiteral(R"JS(
+            const player = document.querySelector("ruffle-embed, ruffle-object");
+            const shadow = player && player.shadowRoot;
+            const note = shadow && shadow.querySelector("#lanyingmi-failure");
+            if (!note) return "";
+            const hidden = [...shadow.querySelectorAll("#panic, #message-overlay")]
+                               .every((e) => getComputedStyle(e).display === "none");
+            const box = note.getBoundingClientRect();
+            return hidden && getComputedStyle(note).display !== "none" && box.width > 0 ? note.textContent : "";)JS"),
+                     3000)
+        .toString();
+}
+
 TEST_F(FlashTest, AMissingPlayerShowsTheProgramsNoteAndTheWindowStaysUsable) {
     // The player host knows none of the ids asked for, and answers as real hosts do.
     servicesim::CannedResponse missing;
@@ -95,19 +111,7 @@ TEST_F(FlashTest, AMissingPlayerShowsTheProgramsNoteAndTheWindowStaysUsable) {
     chooseSite(player, 0); // the site list keeps the last choice
     QWidget *browser = child(player, "超文本浏览框1");
     // The program's note shows in the player area; the emulator's own page (English) stays hidden.
-    const auto noteShown = [&] {
-        return runInPage(browser, QStringLiteral(R"JS(
-            const player = document.querySelector("ruffle-embed, ruffle-object");
-            const shadow = player && player.shadowRoot;
-            const note = shadow && shadow.querySelector("#lanyingmi-failure");
-            if (!note) return "";
-            const hidden = [...shadow.querySelectorAll("#panic, #message-overlay")]
-                               .every((e) => getComputedStyle(e).display === "none");
-            const box = note.getBoundingClientRect();
-            return hidden && getComputedStyle(note).display !== "none" && box.width > 0 ? note.textContent : "";)JS"),
-                         3000)
-            .toString();
-    };
+    const auto noteShown = [&] { return failureNote(browser); };
     QString note;
     ASSERT_TRUE(testsupport::waitUntil([&] { return !(note = noteShown()).isEmpty(); }, 30000)) << "no note";
     EXPECT_EQ(note, QStringLiteral("视频加载失败，请换一个网站或稍后再试"));
@@ -141,6 +145,18 @@ TEST_F(FlashTest, AMissingPlayerShowsTheProgramsNoteAndTheWindowStaysUsable) {
     chooseSite(player, 2);
     EXPECT_TRUE(playsVideo(browser));
     EXPECT_EQ(miniPlayer(), player);
+}
+
+// A movie whose answer is cut short is no movie: the page shows the program's note rather than
+// half a movie taken for a whole one.
+TEST_F(FlashTest, AMovieCutShortShowsTheProgramsNote) {
+    sim().setFault(net::kPlayerHost, servicesim::Fault::ShortBody);
+    QWidget *browser = playOnSite(1, 11, 0);
+    ASSERT_NE(browser, nullptr);
+    QString note;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !(note = failureNote(browser)).isEmpty(); }, 30000))
+        << "no note for a movie cut short";
+    EXPECT_EQ(note, QStringLiteral("视频加载失败，请换一个网站或稍后再试"));
 }
 
 // The emulator's folder serves its own files only: a symbolic link planted there, leading to a

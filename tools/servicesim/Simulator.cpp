@@ -280,6 +280,22 @@ void Simulator::State::handle(const httplib::Request &request, httplib::Response
         }
     } else if (isPlayerFile(host, path)) {
         answerPlayerFile(request, response, scene.playerCors);
+        // A movie answered (the status is still unset, -1, for a success).
+        if (scene.playerEndHeld.count() > 0 && response.status <= 200) {
+            auto body = std::make_shared<std::string>(std::move(response.body));
+            response.body.clear();
+            const auto held = scene.playerEndHeld;
+            response.set_chunked_content_provider(response.get_header_value("Content-Type").c_str(),
+                                                  [body, held](size_t offset, httplib::DataSink &sink) {
+                                                      if (offset < body->size()) {
+                                                          sink.write(body->data() + offset, body->size() - offset);
+                                                      } else {
+                                                          std::this_thread::sleep_for(held);
+                                                          sink.done();
+                                                      }
+                                                      return true;
+                                                  });
+        }
     } else if (host == net::kYoukuHost && std::regex_match(path, match, kYoukuPage)) {
         response.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>优酷视频</title></head>"
                              "<body><h1>优酷 剧场版</h1><p>视频 " + std::string(match[1]) + "</p></body></html>",

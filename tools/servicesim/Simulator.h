@@ -84,6 +84,9 @@ struct Scenario {
     // Player hosts: whether their files allow pages of any origin to read them
     // (Access-Control-Allow-Origin: *). Real hosts send no such header, nor do these by default.
     bool playerCors = false;
+    // Player hosts: their files sent chunked, the closing chunk this long after the last byte, as
+    // a host that ends its answers late does (0: sent whole, with their length).
+    std::chrono::milliseconds playerEndHeld{0};
 };
 
 // The file address the board list names for a version.
