@@ -66,6 +66,9 @@ void resumeTransfers();
 // their own each and close it at their end (false), as the program did before it kept them: for
 // measuring what keeping them buys.
 void setConnectionReuse(bool reuse);
+// How long a download's progress thread waits between looks (a second); a test makes it long to
+// see that a download's end wakes the thread rather than its next look.
+void setProgressLookPeriod(std::chrono::milliseconds period);
 
 } // namespace testing
 } // namespace net

@@ -5,6 +5,7 @@
 #include "text/Gbk.h"
 #include "text/Text.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -16,6 +17,8 @@ namespace net {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::atomic<std::chrono::milliseconds::rep> progressLookPeriodMs{1000};
 using Clock = std::chrono::steady_clock;
 
 // libcurl's receive buffer: large reads keep the download close to what the connection can carry;
@@ -89,7 +92,7 @@ void watchProgress(ProgressRecord &record) {
         std::unique_lock lock(record.mutex);
         if (record.failed)
             return;
-        record.wake.wait_for(lock, std::chrono::seconds(1),
+        record.wake.wait_for(lock, std::chrono::milliseconds(progressLookPeriodMs.load()),
                              [&] { return record.failed || record.done.load() == HttpDownloader::kEndMark; });
         if (record.failed)
             return;
@@ -97,6 +100,8 @@ void watchProgress(ProgressRecord &record) {
 }
 
 } // namespace
+
+void testing::setProgressLookPeriod(std::chrono::milliseconds period) { progressLookPeriodMs = period.count(); }
 
 struct HttpDownloader::Sink {
     std::ofstream file;

@@ -4,7 +4,10 @@
 #include "net/HttpDownloader.h"
 #include "text/Gbk.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -119,19 +122,24 @@ TEST_F(HttpDownloaderTest, ProgressAtMostOnceASecondWithGrowingCounts) {
 
 // The progress thread looks once a second, but the download's end wakes it: a small file with a
 // progress function is done as soon as its bytes are in, not at the progress thread's next look.
+// With the looks an hour apart, a download that ends at all was woken by its end.
 TEST_F(HttpDownloaderTest, ASmallDownloadWithProgressEndsWithoutWaitingForTheNextLook) {
     sim().setResponse(kTestHost, "/small.bin", {200, {}, patternBytes(2000), "application/octet-stream"});
     const std::string directory = scratchDirectory().string();
-    // Each download would wait out a whole second of the progress thread's: five of them take at
-    // least five seconds when the end is missed, a fraction of that on any machine when it is not.
-    const auto start = Clock::now();
-    for (int i = 0; i < 5; ++i) {
-        ProgressLog log;
-        ASSERT_TRUE(download("http://t.sim.test/small.bin", directory, "small.bin", log.function()).ok());
-        ASSERT_FALSE(log.calls.empty());
-        EXPECT_EQ(log.calls.back().done, 2000);
+    net::testing::setProgressLookPeriod(std::chrono::hours(1));
+    ProgressLog log;
+    auto finished = std::async(std::launch::async, [&] {
+        return download("http://t.sim.test/small.bin", directory, "small.bin", log.function()).ok();
+    });
+    if (finished.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+        // The download sits in the progress thread's hour-long wait: nothing can end it sooner.
+        std::fprintf(stderr, "FAILED: the download waited for the progress thread's next look\n");
+        std::_Exit(1);
     }
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+    net::testing::setProgressLookPeriod(std::chrono::seconds(1));
+    EXPECT_TRUE(finished.get());
+    ASSERT_FALSE(log.calls.empty());
+    EXPECT_EQ(log.calls.back().done, 2000);
 }
 
 TEST_F(HttpDownloaderTest, RequestHeadersAreReplacedOrAddedWithoutABlankAfterTheColon) {

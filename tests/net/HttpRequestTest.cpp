@@ -300,6 +300,9 @@ TEST_F(HttpRequestTest, BodyBeyondTheLimitIsTheFailureResult) {
         {"announced beyond it", net::kPageBodyLimit + 1, false, false},
         {"growing beyond it, length unknown", net::kPageBodyLimit + 1, true, false},
     };
+    // 32 MB pass through the simulator here: on a loaded machine under the race detector that
+    // takes longer than a page's time-outs allow, and the limit, not the time, is what is tested.
+    net::testing::overrideTimeouts(net::Timeouts{std::chrono::minutes(1), std::chrono::minutes(2), std::chrono::minutes(8)});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         serve("/huge", {200, {}, std::string(c.size, 'h'), "application/octet-stream", c.chunked});
