@@ -216,8 +216,10 @@ TEST_F(PlayHistoryTest, HistoryWindowPlaysARowOnEnterAndOnADoubleClick) {
     ASSERT_EQ(records->plays->topLevelItemCount(), 3);
     QTreeWidgetItem *japanese = records->plays->topLevelItem(1);
     ASSERT_TRUE(japanese->text(2).startsWith(QStringLiteral("第30集")));
-    QTest::mouseDClick(records->plays->viewport(), Qt::LeftButton, {},
-                       records->plays->visualItemRect(japanese).center());
+    // A double click: the first click's press and release, then the second press as the double click.
+    const QPoint where = records->plays->visualItemRect(japanese).center();
+    QTest::mouseClick(records->plays->viewport(), Qt::LeftButton, {}, where);
+    QTest::mouseDClick(records->plays->viewport(), Qt::LeftButton, {}, where);
     ASSERT_TRUE(testsupport::waitUntil([&] { return state->playing.episode == 30; }, 30000));
     EXPECT_EQ(state->audio, Audio::Japanese);
     EXPECT_EQ(player()->siteChoice->currentText(), QStringLiteral("搜狐"));
