@@ -527,6 +527,8 @@ void MainWindow::onHistoryLoaded() {
             newest = core::Play{core::Series::Tv, audio, *std::max_element(fresh.cbegin(), fresh.cend()), {}};
         history_->rememberKnownEpisodes(core::Series::Tv, audio, count);
     }
+    // Tests that run the program wait for the writes of its start.
+    history_->afterQueuedWork([] { app::noteTestEvent(QStringLiteral("history written")); });
     showMarks();
     if (!newest)
         return;

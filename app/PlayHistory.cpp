@@ -74,6 +74,14 @@ void PlayHistory::rememberKnownEpisodes(core::Series series, core::Audio audio, 
     history_->rememberKnownEpisodes(static_cast<int>(series), static_cast<int>(audio), count);
 }
 
+void PlayHistory::afterQueuedWork(std::function<void()> done) {
+    start();
+    // The worker answers calls in order: the answer to this read comes after every earlier call.
+    connect(history_.get(), &history::WatchHistory::latestLoaded, this, [done = std::move(done)] { done(); },
+            Qt::SingleShotConnection);
+    history_->latest(1);
+}
+
 void PlayHistory::count(const history::PlayRecord &play) {
     const history::Track track{play.series, play.audio};
     snapshot_.watched[track].insert(play.episode);

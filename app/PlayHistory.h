@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -52,6 +53,9 @@ public:
     void clear();
     // Remembers how many episodes a list has at this start, for the next start.
     void rememberKnownEpisodes(core::Series series, core::Audio audio, int count);
+    // Calls `done` on the GUI thread once the history's worker has carried out every call made
+    // before this one; never when the history cannot be read.
+    void afterQueuedWork(std::function<void()> done);
 
     // What is known now: the loaded snapshot with every play recorded since.
     const history::Snapshot &snapshot() const { return snapshot_; }
