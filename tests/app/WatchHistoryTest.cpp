@@ -11,6 +11,7 @@
 #include "ui/MessageBox.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 
 #include <vector>
@@ -132,6 +133,36 @@ TEST_F(WatchHistoryTest, EpisodesNewSinceTheLastStartAreMarkedUntilPlayedAndNoti
     chooseAudio(1);
     EXPECT_TRUE(tvModel()->fresh().isEmpty());
     EXPECT_TRUE(messages.empty());
+}
+
+// The history's troubles are told once, in the program's words; the program works on.
+TEST_F(WatchHistoryTest, ADamagedHistoryFileIsToldOnceAndADirectoryInItsPlaceTurnsTheHistoryOff) {
+    window.reset();
+    const QString file = documents.appDataFile(QStringLiteral("history.sqlite"));
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(file + QString::fromUtf8(suffix));
+    ASSERT_TRUE(core::writeFile(file, std::string(4096, 'x')));
+    restart();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !messages.empty(); }));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].starts_with("观看记录文件损坏了，已改名保存为：\n")) << messages[0];
+    EXPECT_TRUE(messages[0].ends_with("\n观看记录将重新开始。|64|温馨提示：")) << messages[0];
+    play(Series::Tv, Audio::Japanese, 2, Site::Sohu);
+    restart();
+    EXPECT_EQ(tvModel()->watched(), QSet<int>{2});
+    EXPECT_EQ(messages.size(), 1u);
+
+    // A directory where the file belongs: no history this run, said once; plays still mark.
+    window.reset();
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(file + QString::fromUtf8(suffix));
+    ASSERT_TRUE(QDir().mkpath(file));
+    messages.clear();
+    restart();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !messages.empty(); }));
+    EXPECT_EQ(messages, (std::vector<std::string>{"无法打开观看记录文件，这次观看的剧集不会被记下。|64|温馨提示："}));
+    play(Series::Tv, Audio::Japanese, 3, Site::Sohu);
+    EXPECT_EQ(tvModel()->watched(), QSet<int>{3});
 }
 
 TEST_F(WatchHistoryTest, HistoryWindowListsTheNewestFirstAndClearsOnlyAfterAsking) {
