@@ -3,11 +3,14 @@
 
 #include "SimulatedMainWindowFixture.h"
 
+#include "app/DesktopNotification.h"
 #include "app/HistoryWindow.h"
 #include "app/PlayHistory.h"
 #include "catalog/Catalog.h"
+#include "core/Files.h"
 #include "playback/MiniPlayerWindow.h"
 #include "playback/SystemBrowser.h"
+#include "text/Gbk.h"
 #include "ui/MessageBox.h"
 
 #include <QAction>
@@ -45,6 +48,7 @@ protected:
         playback::closeMiniPlayer();
         ui::setMessageBoxHook({});
         playback::setBrowserOpener({});
+        app::setDesktopNotificationHook({});
         SimulatedMainWindowTest::TearDown();
     }
 
@@ -224,6 +228,26 @@ TEST_F(PlayHistoryTest, HistoryWindowPlaysARowOnEnterAndOnADoubleClick) {
     EXPECT_EQ(state->audio, Audio::Japanese);
     EXPECT_EQ(player()->siteChoice->currentText(), QStringLiteral("搜狐"));
     EXPECT_TRUE(messages.empty());
+}
+
+// A click on the notification of a new episode plays that episode.
+TEST_F(PlayHistoryTest, TheNewEpisodesNotificationPlaysTheNewestWhenClicked) {
+    std::vector<std::function<void()>> clicks;
+    app::setDesktopNotificationHook(
+        [&](const QString &, const QString &, std::function<void()> clicked) { clicks.push_back(clicked); });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return history().isLoaded(); }, 30000));
+    ASSERT_TRUE(core::writeFile(documents.file("岚影迷_最新集数.txt"),
+                                "774|" + text::gbk("新的一集") + "|12345678\r\n775|" + text::gbk("又一集") + "|12345679\r\n"));
+    start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return history().isLoaded(); }, 30000));
+    ASSERT_EQ(clicks.size(), 1u);
+    clicks.front()();
+    ASSERT_NE(player(), nullptr);
+    EXPECT_EQ(state->playing.episode, 775);
+    EXPECT_EQ(state->playing.playId, QStringLiteral("12345679"));
+    EXPECT_EQ(controls().tvList->currentRow(), 774);
+    EXPECT_EQ(newestPlay(), describe({Series::Tv, Audio::Japanese, 775, Site::Sohu}));
+    EXPECT_TRUE(controls().tvList->episodes()->fresh() == QSet<int>{774});
 }
 
 } // namespace
