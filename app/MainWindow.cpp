@@ -2,6 +2,8 @@
 #include "app/TestDriver.h"
 
 #include "app/AboutWindow.h"
+#include "app/DesktopNotification.h"
+#include "app/HistoryWindow.h"
 #include "app/Pictures.h"
 #include "catalog/Catalog.h"
 #include "core/Configuration.h"
@@ -15,6 +17,7 @@
 #include "services/RunDirectory.h"
 #include "ui/Controls.h"
 #include "ui/FlatControls.h"
+#include "ui/MessageBox.h"
 #include "ui/NextPaint.h"
 #include "ui/Place.h"
 #include "ui/SpokenRoles.h"
@@ -26,6 +29,7 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -102,6 +106,15 @@ void embolden(QWidget *widget) {
     widget->setFont(font);
 }
 
+
+// The number of episodes in the list of `series` and `audio`.
+int episodeCountOf(core::Series series, core::Audio audio) {
+    using catalog::TableId;
+    const TableId titles = series == core::Series::Movies ? TableId::MovieTitles
+                           : audio == core::Audio::Japanese ? TableId::JapaneseTitles
+                                                            : TableId::MandarinTitles;
+    return catalog::tables()[titles].rowCount();
+}
 
 } // namespace
 
@@ -323,6 +336,14 @@ void MainWindow::connectParts() {
     auto *clearSearch =
         new QShortcut(QKeySequence(Qt::Key_Escape), searchField_, nullptr, nullptr, Qt::WidgetShortcut);
     connect(clearSearch, &QShortcut::activated, episodeList_, &ui::EpisodeList::onClearCrossReleased);
+    // Every play is recorded as it starts; the lists' marks follow.
+    history_ = new PlayHistory(this);
+    state_.playStarted = [this](const core::Play &play) { history_->record(play); };
+    connect(history_, &PlayHistory::changed, this, &MainWindow::showMarks);
+    connect(history_, &PlayHistory::loaded, this, &MainWindow::onHistoryLoaded);
+    // After the episode list's own handlers, which change the audio shown.
+    connect(seriesChoice_, &QComboBox::activated, this, &MainWindow::showMarks);
+    connect(audioChoice_, &QComboBox::activated, this, &MainWindow::showMarks);
     listPlayRequest_ = new playback::ListPlayRequest(playButton_, state_, this);
     posterPlayRequest_ =
         new playback::PosterPlayRequest(hoverPlayButton_, posterWall_, audioChoice_, state_, this);
@@ -400,6 +421,10 @@ void MainWindow::buildMenus() {
     coming->addAction(QStringLiteral("下载功能"))->setEnabled(false);
     coming->addAction(QStringLiteral("待添加..."))->setEnabled(false);
     QMenu *more = bar->addMenu(QStringLiteral("更多"));
+    QAction *continuing = item(more, QStringLiteral("继续观看"));
+    continuing->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    QAction *history = item(more, QStringLiteral("观看记录"));
+    more->addSeparator();
     QAction *announcement = item(more, QStringLiteral("公告"));
     more->addSeparator();
     QAction *trailer = item(more, QStringLiteral("M19剧场版预告"));
@@ -407,6 +432,8 @@ void MainWindow::buildMenus() {
     QAction *about = item(bar->addMenu(QStringLiteral("关于")), QStringLiteral("关于软件"));
     bar->addMenu(QStringLiteral("其他动漫"))->addAction(QStringLiteral("侦探学园物语"))->setEnabled(false);
 
+    connect(continuing, &QAction::triggered, this, &MainWindow::continueWatching);
+    connect(history, &QAction::triggered, this, &MainWindow::showHistory);
     connect(announcement, &QAction::triggered, this, [this] { services::showAnnouncement(state_); });
     connect(trailer, &QAction::triggered, this,
             [this] { playback::showTrailer(state_.playerPagePath, this); });
@@ -462,6 +489,7 @@ void MainWindow::onCreated() {
                 // The window works: an update that started this program keeps it.
                 core::reportStarted(core::runDirectory());
                 QTimer::singleShot(kAfterStartDelayMs, this, [this] {
+                    history_->start();
                     fillMoviePage();
                     services::startStartupServices(state_, this);
                     episodeList_->foldNewlyAiredTitles();
@@ -470,6 +498,121 @@ void MainWindow::onCreated() {
         },
         Qt::SingleShotConnection);
     episodeList_->fillNow();
+}
+
+void MainWindow::showMarks() {
+    if (state_.series != core::Series::Tv)
+        return;
+    const QSet<int> watched = history_->watched(core::Series::Tv, state_.audio);
+    QSet<int> fresh = freshEpisodes_[static_cast<int>(state_.audio)];
+    fresh.subtract(watched);
+    tvList_->episodes()->setMarks(watched, fresh);
+    searchResults_->episodes()->setMarks(watched, {});
+}
+
+void MainWindow::onHistoryLoaded() {
+    // The episodes each TV list has beyond the count remembered at the last start are new: those
+    // the newly aired file (which the notice rewrites for the next start) brought since. The
+    // count of this start is remembered for the next.
+    std::optional<core::Play> newest;
+    for (core::Audio audio : {core::Audio::Japanese, core::Audio::Mandarin}) {
+        const int count = episodeCountOf(core::Series::Tv, audio);
+        const std::optional<int> known = history_->knownEpisodes(core::Series::Tv, audio);
+        QSet<int> &fresh = freshEpisodes_[static_cast<int>(audio)];
+        if (history_->hadFile() && known && *known > 0)
+            for (int episode = *known + 1; episode <= count; ++episode)
+                fresh.insert(episode);
+        fresh.subtract(history_->watched(core::Series::Tv, audio));
+        if (!newest && !fresh.isEmpty())
+            newest = core::Play{core::Series::Tv, audio, *std::max_element(fresh.cbegin(), fresh.cend()), {}};
+        history_->rememberKnownEpisodes(core::Series::Tv, audio, count);
+    }
+    // Tests that run the program wait for the writes of its start.
+    history_->afterQueuedWork([] { app::noteTestEvent(QStringLiteral("history written")); });
+    showMarks();
+    if (!newest)
+        return;
+    if (const std::optional<core::Play> last = history_->lastPlayed(core::Series::Tv, newest->audio))
+        newest->site = last->site;
+    showDesktopNotification(QStringLiteral("岚影迷：新的一集更新啦"), HistoryWindow::episodeText(*newest), this,
+                            [this, play = *newest] { playEpisode(play); });
+}
+
+void MainWindow::playEpisode(const core::Play &play) {
+    const int audioIndex = play.audio == core::Audio::Mandarin ? 1 : 0;
+    if (play.series == core::Series::Movies) {
+        if (seriesChoice_->currentIndex() != 1) {
+            seriesChoice_->setCurrentIndex(1);
+            episodeList_->onSeriesChosen(1);
+        }
+        audioChoice_->setCurrentIndex(audioIndex);
+        fillMoviePage();
+        posterPlayRequest_->play(play.episode);
+        return;
+    }
+    if (seriesChoice_->currentIndex() != 0) {
+        seriesChoice_->setCurrentIndex(0);
+        episodeList_->onSeriesChosen(0);
+    }
+    if (state_.audio != play.audio) {
+        audioChoice_->setCurrentIndex(audioIndex);
+        episodeList_->onAudioChosen(audioIndex);
+    }
+    showMarks();
+    // A list emptied by the change of audio is filled by a job: the row is chosen once it is.
+    if (tvList_->episodes()->rowCount() > 0)
+        playTvRow(play);
+    else
+        connect(episodeList_, &ui::EpisodeList::filled, this, [this, play] { playTvRow(play); },
+                Qt::SingleShotConnection);
+}
+
+void MainWindow::playTvRow(const core::Play &play) {
+    const int row = play.episode - 1;
+    if (row < 0 || row >= tvList_->episodes()->rowCount())
+        return;
+    // The search gives way to the list, as the clear cross does.
+    if (!searchResults_->isHidden() || !noResultPicture_->isHidden())
+        episodeList_->onClearCrossReleased();
+    tvList_->selectRow(row);
+    tvList_->scrollTo(tvList_->episodes()->index(row, 1), QAbstractItemView::PositionAtCenter);
+    episodeDetails_->onRowClicked(tvList_);
+    if (play.audio == core::Audio::Mandarin && play.site)
+        state_.playing.site = play.site;
+    playButton_->click();
+}
+
+void MainWindow::continueWatching() {
+    // The plays in the file are needed: a history not loaded yet answers first.
+    if (!history_->isLoaded()) {
+        connect(history_, &PlayHistory::loaded, this, &MainWindow::continueWatching,
+                static_cast<Qt::ConnectionType>(Qt::SingleShotConnection | Qt::UniqueConnection));
+        history_->start();
+        return;
+    }
+    const core::Series series = seriesChoice_->currentIndex() == 1 ? core::Series::Movies : core::Series::Tv;
+    const core::Audio audio = audioChoice_->currentIndex() == 1 ? core::Audio::Mandarin : core::Audio::Japanese;
+    const std::optional<int> next = history_->nextToContinue(series, audio, episodeCountOf(series, audio));
+    if (!next) {
+        ui::messageBox(QStringLiteral("已经看到最后一集了哦！"), ui::Information, QStringLiteral("温馨提示："));
+        return;
+    }
+    core::Play play{series, audio, *next, {}};
+    if (const std::optional<core::Play> last = history_->lastPlayed(series, audio))
+        play.site = last->site;
+    playEpisode(play);
+}
+
+void MainWindow::showHistory() {
+    history_->start();
+    if (!historyWindow_) {
+        auto *window = new HistoryWindow(*history_, [this](const core::Play &play) { playEpisode(play); }, this);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        historyWindow_ = window;
+    }
+    historyWindow_->show();
+    historyWindow_->raise();
+    historyWindow_->activateWindow();
 }
 
 void MainWindow::fillMoviePage() {
@@ -511,6 +654,9 @@ void MainWindow::onDestroying() {
     if (destroyed_)
         return;
     destroyed_ = true;
+    // The state outlives the window; the history goes with the window.
+    state_.playStarted = nullptr;
+    delete historyWindow_.data();
     playback::closeMiniPlayer();
     if (core::fileExists(state_.playerPagePath))
         core::deleteFile(state_.playerPagePath);

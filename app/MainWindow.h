@@ -5,6 +5,7 @@
 // Controls keep their form names as object names (the comment beside each member), so a running
 // program's controls are found by the same names.
 
+#include "app/PlayHistory.h"
 #include "core/ProgramState.h"
 #include "playback/PlayRequest.h"
 #include "ui/ComboBox.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -44,6 +46,18 @@ public:
     }
     ui::EpisodeDetails *episodeDetails() const { return episodeDetails_; }
     ui::SlidePreview *slidePreview() const { return slidePreview_; }
+
+    // The watch history, opened after the first paint.
+    PlayHistory *playHistory() const { return history_; }
+    // The "观看记录" window while it is open.
+    QWidget *historyWindow() const { return historyWindow_; }
+    // Plays `play` as choosing its row (or poster) and pressing "播放" does, showing its series and
+    // audio first; a Mandarin episode plays on the play's site.
+    void playEpisode(const core::Play &play);
+    // "继续观看": the episode after the last one played in the series and audio shown.
+    void continueWatching();
+    // "观看记录".
+    void showHistory();
 
     // Another start of the program handed over to this one: the window comes to the front,
     // un-minimised, with the window open over it (a message box, the update window) above it.
@@ -74,6 +88,11 @@ private:
     void bindPosterControls();
     void fillMoviePage();
     void onHoverPictureMoved(ui::PictureBox *canvas, QPoint mouse);
+    // The watched and new marks of the lists, for the series and audio shown.
+    void showMarks();
+    // The history's first snapshot: the episodes new since the last start, and their notification.
+    void onHistoryLoaded();
+    void playTvRow(const core::Play &play);
 
     core::ProgramState &state_;
     ui::EpisodeList *episodeList_ = nullptr;
@@ -87,6 +106,10 @@ private:
     ui::PngPictureBox posterOverlay_;
     ui::PngButton posterPlayButton_;
     bool destroyed_ = false;
+    PlayHistory *history_ = nullptr;
+    QPointer<QWidget> historyWindow_;
+    // The episodes new since the last start, per audio of the TV series (index: core::Audio).
+    QSet<int> freshEpisodes_[2];
 
     // Above the pages.
     ui::PictureBox *logo_;       // 画板2

@@ -10,6 +10,7 @@ namespace core {
 namespace {
 std::mutex g_placesMutex;
 QString g_documentsOverride;
+QString g_appDataOverride;
 
 QChar separator() { return QDir::separator(); }
 } // namespace
@@ -35,6 +36,24 @@ void setDocumentsFolderForTesting(QString folder) {
     while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\')))
         folder.chop(1);
     g_documentsOverride = std::move(folder);
+}
+
+QString appDataFolder() {
+    QString folder;
+    {
+        std::lock_guard lock(g_placesMutex);
+        folder = g_appDataOverride;
+    }
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return folder.isEmpty() ? QString() : QDir::toNativeSeparators(folder) + separator();
+}
+
+void setAppDataFolderForTesting(QString folder) {
+    std::lock_guard lock(g_placesMutex);
+    while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\')))
+        folder.chop(1);
+    g_appDataOverride = std::move(folder);
 }
 
 } // namespace core

@@ -13,6 +13,8 @@ inline const QString kNewlyAiredFileName = QStringLiteral("岚影迷_最新集�
 // Beside the program.
 inline const QString kPlayerPageFileName = QStringLiteral("岚影目录.htm");
 inline const QString kDownloadedProgramFileName = QStringLiteral("岚影迷.exe.tmp");
+// In the application data folder.
+inline const QString kHistoryFileName = QStringLiteral("history.sqlite");
 
 // The directory of the executable, without a trailing separator.
 QString runDirectory();
@@ -20,6 +22,11 @@ QString runDirectory();
 QString documentsFolder();
 // For tests: a documents folder to use instead of the user's (empty text: the user's again).
 void setDocumentsFolderForTesting(QString folder);
+// The program's own data folder (the watch history lives there) with a trailing separator: the
+// platform's application data location, which need not exist yet; empty when there is none.
+QString appDataFolder();
+// For tests: a data folder to use instead of the user's (empty text: the user's again).
+void setAppDataFolderForTesting(QString folder);
 
 // The file `name` in `directory` (given without a trailing separator), with the platform's
 // separator ("/" here, "\" on Windows) between them.

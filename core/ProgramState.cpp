@@ -20,4 +20,14 @@ QString episodeItem(int number, QStringView title) {
 
 QString playingCaption(QStringView episodeItem) { return QStringLiteral("正在播放：  ") + episodeItem.toString(); }
 
+Play currentPlay(const ProgramState &state) {
+    const Audio audio = state.series == Series::Movies ? Audio::Japanese : state.audio;
+    return {state.series, audio, state.playing.episode, state.playing.site};
+}
+
+void reportPlay(const ProgramState &state, const Play &play) {
+    if (state.playStarted && play.episode > 0)
+        state.playStarted(play);
+}
+
 } // namespace core

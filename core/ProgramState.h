@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,15 @@ struct NowPlaying {
     QStringList episodeIds;   // the played episode's ids, one per site, as in ChosenEpisode
 };
 
+// A play the user started ("播放", the mini player's steps, episode and site changes), as the
+// watch history keeps it. The trailer is no play.
+struct Play {
+    Series series = Series::Tv;
+    Audio audio = Audio::Japanese;
+    int episode = 0;          // 1-based episode or movie number
+    std::optional<Site> site; // none: played outside the program, in the system browser
+};
+
 // What the maker's note page says, and where the new program file is: filled by the remote
 // notice at start-up, read by the menu item "公告" and the update window.
 struct RemoteNotice {
@@ -79,6 +89,15 @@ struct ProgramState {
 
     RemoteNotice notice;
     BoardSession board;
+
+    // Told of every play as it starts, before its page loads (the watch history); may be empty.
+    std::function<void(const Play &)> playStarted;
 };
+
+// The play `state.playing` names now, in the series and audio shown (a movie in the mini player
+// is always the Japanese one: the Mandarin movies play in the system browser).
+Play currentPlay(const ProgramState &state);
+// Tells `state.playStarted` of `play`, if anyone listens.
+void reportPlay(const ProgramState &state, const Play &play);
 
 } // namespace core

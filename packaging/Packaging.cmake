@@ -115,9 +115,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 # The libraries the binaries link are added when cpack runs (Dependencies.cmake.in). These are
 # loaded at run time, so no library scan sees them: the web engine's data, the
-# TIFF image plug-in, and a CJK font for every caption.
+# TIFF image plug-in, the SQLite driver of the watch history, and a CJK font for every caption.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libqt6webengine6-data, qt6-image-formats-plugins, fonts-noto-cjk | fonts-wqy-microhei")
+  "libqt6webengine6-data, qt6-image-formats-plugins, libqt6sql6-sqlite, fonts-noto-cjk | fonts-wqy-microhei")
 set(LYM_PROGRAM_FILE ${CMAKE_BINARY_DIR}/bin/岚影迷)
 set(LYM_BROWSER_FILE ${CMAKE_BINARY_DIR}/bin/lanyingmi_browser.so)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/Dependencies.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/packaging/Dependencies.cmake @ONLY)

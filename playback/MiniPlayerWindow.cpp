@@ -246,6 +246,7 @@ void MiniPlayerWindow::fillIfNeeded() {
         siteChoice->addItem(core::siteName(site), static_cast<int>(site));
     siteChoice->setCurrentIndex(siteChoice->findData(static_cast<int>(*playing.site)));
 
+    core::reportPlay(state_, core::currentPlay(state_));
     showPlayerPage();
 
     fillEpisodeCombo();
@@ -316,6 +317,7 @@ void MiniPlayerWindow::onEpisodeChosen() {
     playing.caption = core::playingCaption(episodeChoice->itemText(index));
     setWindowTitle(playing.caption);
     core::collectEpisodeIds(playing, state_.series, state_.audio);
+    core::reportPlay(state_, core::currentPlay(state_));
     showPlayerPage();
     tellMediaBus();
     openMarkedEpisode();
@@ -351,6 +353,7 @@ void MiniPlayerWindow::onSiteChosen() {
     if (playing.site == site)
         return;
     playing.site = site;
+    core::reportPlay(state_, core::currentPlay(state_));
     if (state_.audio == core::Audio::Japanese)
         return;
 

@@ -43,11 +43,15 @@ PosterPlayRequest::PosterPlayRequest(QPushButton *playButton, ui::PosterWall *wa
 
 void PosterPlayRequest::onPlayClicked() {
     wall_->endHover();
+    play(wall_->hoveredMovie());
+}
+
+void PosterPlayRequest::play(int movie) {
     core::NowPlaying &playing = state_.playing;
-    const int movie = wall_->hoveredMovie();
     playing.episode = movie;
     // The audio chosen in the combo box decides, whatever the list last showed.
     if (audioChoice_->currentIndex() != 0) {
+        core::reportPlay(state_, {core::Series::Movies, core::Audio::Mandarin, movie, std::nullopt});
         const std::string id = text::toGbk(catalog::tables()[catalog::TableId::MovieYoukuIds].value(movie)).toStdString();
         ui::messageBox(QStringLiteral("即将跳转到新窗口进行播放..."), ui::Information, QStringLiteral("提示："));
         openPageForUser(std::string(net::kYoukuShowAddress) + "/v_show/id_" + text::percentEncoded(id) + ".html");

@@ -38,6 +38,8 @@ public:
 
     // Click of the overlay's play button (按钮1).
     void onPlayClicked();
+    // Plays movie `movie` (1-based) as that button does, in the audio the combo box shows.
+    void play(int movie);
 
 private:
     ui::PosterWall *wall_;

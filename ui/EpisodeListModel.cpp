@@ -99,4 +99,25 @@ int EpisodeListModel::insertRow(EpisodeCells cells) {
     return count;
 }
 
+void EpisodeListModel::setMarks(QSet<int> watched, QSet<int> fresh) {
+    if (watched == watched_ && fresh == fresh_)
+        return;
+    watched_ = std::move(watched);
+    fresh_ = std::move(fresh);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 1), index(rowCount() - 1, 1));
+}
+
+namespace {
+int episodeNumber(const EpisodeRow &row) { return row.number().toInt(); }
+} // namespace
+
+bool EpisodeListModel::isWatched(const EpisodeRow &row) const {
+    return !watched_.isEmpty() && watched_.contains(episodeNumber(row));
+}
+
+bool EpisodeListModel::isFresh(const EpisodeRow &row) const {
+    return !fresh_.isEmpty() && fresh_.contains(episodeNumber(row));
+}
+
 } // namespace ui

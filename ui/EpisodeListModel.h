@@ -8,6 +8,7 @@
 #include "search/TitleForms.h"
 
 #include <QAbstractTableModel>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -60,10 +61,21 @@ public:
     // Appends one row and answers its 0-based index.
     int insertRow(EpisodeCells cells);
 
+    // The marks the row painter draws beside the number: episodes already played, and episodes
+    // new since the last start. Numbers are the rows' episode numbers; rows are repainted, not
+    // reset, so the selection and the search results stay.
+    void setMarks(QSet<int> watched, QSet<int> fresh);
+    bool isWatched(const EpisodeRow &row) const;
+    bool isFresh(const EpisodeRow &row) const;
+    const QSet<int> &watched() const { return watched_; }
+    const QSet<int> &fresh() const { return fresh_; }
+
 private:
     EpisodeRows rows_ = std::make_shared<const std::vector<EpisodeRow>>();
     std::vector<int> indices_; // empty with `all_`: every row is shown
     bool all_ = true;
+    QSet<int> watched_;
+    QSet<int> fresh_;
 };
 
 } // namespace ui

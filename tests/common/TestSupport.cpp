@@ -42,9 +42,17 @@ void typeText(QWidget *control, const QString &text) {
     }
 }
 
-TemporaryDocuments::TemporaryDocuments() { core::setDocumentsFolderForTesting(dir_.path()); }
+TemporaryDocuments::TemporaryDocuments() {
+    core::setDocumentsFolderForTesting(dir_.path());
+    core::setAppDataFolderForTesting(appData_.path());
+}
 
-TemporaryDocuments::~TemporaryDocuments() { core::setDocumentsFolderForTesting({}); }
+TemporaryDocuments::~TemporaryDocuments() {
+    core::setDocumentsFolderForTesting({});
+    core::setAppDataFolderForTesting({});
+}
+
+QString TemporaryDocuments::appDataFile(const QString &name) const { return appData_.path() + u'/' + name; }
 
 QString TemporaryDocuments::path() const { return dir_.path() + u'/'; }
 

@@ -20,16 +20,19 @@ bool waitForWorkers(int timeoutMs = 10000);
 // Sends the text as key presses to the control (works for any script, unlike keyClicks).
 void typeText(QWidget *control, const QString &text);
 
-// A fresh documents folder for one test, used by the program instead of the user's.
+// A fresh documents folder and application data folder for one test, used by the program instead
+// of the user's.
 class TemporaryDocuments {
 public:
     TemporaryDocuments();
     ~TemporaryDocuments();
     QString path() const; // with a trailing separator
     QString file(const QString &name) const { return path() + name; }
+    QString appDataFile(const QString &name) const;
 
 private:
     QTemporaryDir dir_;
+    QTemporaryDir appData_;
 };
 
 } // namespace testsupport

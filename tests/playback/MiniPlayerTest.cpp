@@ -513,6 +513,8 @@ TEST_F(MiniPlayerTest, TrailerCommandReturnsOnlyAfterItsWindowCloses) {
     });
     command->trigger();
     EXPECT_TRUE(sawWindow);
+    // The trailer is no play of an episode.
+    EXPECT_TRUE(window->playHistory()->latest().isEmpty());
     EXPECT_EQ(pageWhileOpen, core::playerPageText(core::sohuIdPageTemplate(), u"78767656"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

@@ -64,6 +64,8 @@ TEST_F(OneCopyTest, ASecondStartBringsTheFirstToTheFrontAndTouchesNothing) {
         }
         if (when == When::OnceRunning) {
             ASSERT_TRUE(eventually([&] { return !requestsTo(net::kNoteHost).empty(); }, 60000));
+            // The first start's own writes of the watch history are done.
+            ASSERT_TRUE(eventually([&] { return first.logged("history written"); }, 60000));
         }
         const QStringList before = filesWithTimes(first.folder) + filesWithTimes(first.home);
 

@@ -35,6 +35,7 @@ struct ProgramRun {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home);
         env.insert("XDG_CONFIG_HOME", QDir(home).filePath(".config"));
+        env.insert("XDG_DATA_HOME", QDir(home).filePath(".local/share"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
         env.insert("LYM_DEMO_SIM_PORT", QString::number(simulatorPort));
