@@ -9,8 +9,8 @@ import re
 import subprocess
 import time
 
-from session import (CONFIG_FILE, NEWLY_AIRED_FILE, PAGE_FILE, Failure, check, region_stats, regions_differ,
-                     wait_until)
+from session import (CONFIG_FILE, CONVERT, NEWLY_AIRED_FILE, PAGE_FILE, Failure, check, region_stats,
+                     regions_differ, wait_until)
 
 TV_PAGE = (-1, 88)  # the pages' origin in the client area
 MANDARIN_ROWS = 775
@@ -569,6 +569,49 @@ class Walk:
         check(s.window_id("^正在播放：") is None, "the mini player outlived the program")
         self.shot("12-exit")
 
+    def history_after_restart(self, first_played, last_played):
+        """A later start remembers the plays: the episodes played are marked in the Mandarin list,
+        and 继续观看 (Ctrl+R) plays the one after the last, on the site last used (乐视)."""
+        self.step("13-history")
+        s = self.s
+        s.start_program()
+        self.main = MainWindow(s)
+        m, d = self.main, self.main.d
+        wait_until(lambda: d.table_rows(m.episode_list()) == JAPANESE_ROWS, 60, 0.3, "773 rows in the episode list")
+        self.choose_mandarin()
+
+        def blueness(shot, accessible):
+            x, y, w, h = d.extents(accessible)
+            out = subprocess.run([CONVERT, shot, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-format",
+                                  "%[fx:mean.b-mean.r]", "info:"], capture_output=True, text=True, check=True)
+            return float(out.stdout.strip())
+
+        def marks_shown():
+            shot = s.grab("marks")
+            rows = {}
+            for row in range(last_played + 2):
+                title = blueness(shot, d.cell(m.episode_list(), row, 2))
+                if title > 0.05:
+                    continue  # the chosen row: blue all over
+                # The check is blue beside the number; the title cell has the row's background only.
+                rows[row + 1] = blueness(shot, d.cell(m.episode_list(), row, 1)) - title > 0.01
+            return all(marked == (first_played <= episode <= last_played) for episode, marked in rows.items())
+
+        wait_until(marks_shown, 30, 0.5, f"marks on episodes {first_played} to {last_played} only")
+        self.shot("13-marks")
+        players_before = len(s.requests_to("player.lanyingmi.net", "/20150110_letv.swf"))
+        m.activate()
+        s.key("ctrl+r")
+        wid = wait_until(lambda: s.window_id(f"^正在播放：  第{last_played + 1}集"), 30, 0.3,
+                         f"继续观看 playing episode {last_played + 1}")
+        wait_until(lambda: len(s.requests_to("player.lanyingmi.net", "/20150110_letv.swf")) > players_before, 30,
+                   0.3, "继续观看's player request on 乐视")
+        self.wait_page_shows(wid)
+        self.shot("13-continue")
+        s.close_window(wid)
+        wait_until(lambda: s.window_id("^正在播放：") is None, 15, 0.2, "the mini player to close")
+        self.exit()
+
     def full(self):
         """The whole walk."""
         self.start()
@@ -577,7 +620,8 @@ class Walk:
         self.search("12")
         self.search_as_spoken()
         self.click_row(2)
-        wid, _ = self.play()
+        wid, name = self.play()
+        first_played = int(re.search(r"第(\d+)集", name).group(1))
         self.next_episode(wid)
         self.media_controls(wid)
         self.switch_site(wid)
@@ -586,3 +630,4 @@ class Walk:
         self.announcement()
         self.feedback()
         self.exit()
+        self.history_after_restart(first_played, first_played + 2)
