@@ -175,13 +175,21 @@ TEST_F(MediaPlayerServiceTest, TheDesktopIsToldWhatChanged) {
     startGdbus(monitor, bus, {QStringLiteral("monitor"), QStringLiteral("--session"), QStringLiteral("--dest"),
                               service->serviceName(), QStringLiteral("--object-path"), QStringLiteral("/org/mpris/MediaPlayer2")});
     QString seen;
-    const auto sees = [&](const QString &text) {
+    const auto sees = [&](const QString &text, int timeoutMs = 60000) {
         return waitUntil([&] {
             seen += QString::fromUtf8(monitor.readAllStandardOutput());
             return seen.contains(text);
-        }, 60000);
+        }, timeoutMs);
     };
     ASSERT_TRUE(sees(QStringLiteral("Monitoring signals"))) << seen.toStdString();
+    // gdbus asks the bus for the signals only after it prints that line: the track changes until a
+    // change reaches it, however long the bus takes on a loaded machine.
+    bool listening = false;
+    for (int probe = 1; probe <= 120 && !listening; ++probe) {
+        service->setTrack(QStringLiteral("准备%1").arg(probe), false, false);
+        listening = sees(QStringLiteral("准备%1").arg(probe), 1000);
+    }
+    ASSERT_TRUE(listening) << seen.toStdString();
 
     service->setTrack(QStringLiteral("正在播放：第1集"), false, true);
     EXPECT_TRUE(sees(QStringLiteral("'xesam:title': <'正在播放：第1集'>"))) << seen.toStdString();
