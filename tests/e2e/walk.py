@@ -229,24 +229,35 @@ class Walk:
     def type_into_search_field(self, text):
         """Types characters the keyboard map lacks one at a time, each seen in the field before
         the next. xdotool lends such a character a key for a moment; a program that reads the key
-        after it was given back (a loaded machine) gets another character, which is taken back
-        and typed again: the keyboard's race, not the program's."""
+        after it was given back (a loaded machine) gets another character or none, which is taken
+        back and typed again: the keyboard's race, not the program's."""
         d, s = self.main.d, self.s
         field = d.find(self.main.frame(), "text")[0]
+
+        def shown():
+            return d.text(field) or ""
+
         # The field drops its "查找" as it takes the focus.
-        wait_until(lambda: (d.text(field) or "") == "", 30, 0.1, "the empty search field")
+        wait_until(lambda: shown() == "", 30, 0.1, "the empty search field")
         typed = ""
         for character in text:
-            for _ in range(5):
-                s.type_text(character)
-                shown = wait_until(lambda: (d.text(field) or "") if len(d.text(field) or "") > len(typed) else None,
-                                   30, 0.1, f"{character} in the search field")
-                if shown == typed + character:
-                    typed = shown
+            target = typed + character
+            for _ in range(10):
+                now = shown()
+                if now == target:
                     break
-                s.key("BackSpace")
-                wait_until(lambda: (d.text(field) or "") == typed, 30, 0.1, "the wrong character taken back")
-            check(typed.endswith(character), f"{character} could not be typed into the search field")
+                if now != typed:  # something else came: take it back
+                    if len(now) > len(typed):
+                        s.x("key", "--repeat", len(now) - len(typed), "BackSpace")
+                    wait_until(lambda: shown() == typed, 30, 0.1, "the wrong characters taken back")
+                    continue
+                s.type_text(character)
+                try:
+                    wait_until(lambda: shown() != typed, 5, 0.1, f"{character} in the search field")
+                except Failure:
+                    pass  # nothing arrived: typed again
+            check(shown() == target, f"{character} could not be typed into the search field: {shown()!r}")
+            typed = target
 
     def expected_search_rows(self, text):
         """Rows of the episode list whose number or title holds the text."""
