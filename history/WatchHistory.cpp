@@ -16,10 +16,22 @@ qint64 steadyNowMs() { return QDeadlineTimer::current().deadline(); }
 
 } // namespace
 
+// The worker thread's end of the work queue: a queued call by name (nothing of the caller's travels
+// in it) makes it run what the queue holds.
+class WorkerContext : public QObject {
+    Q_OBJECT
+public:
+    explicit WorkerContext(WatchHistory *history) : history_(history) {}
+    Q_INVOKABLE void runQueuedWork() { history_->runQueuedWork(); }
+
+private:
+    WatchHistory *history_;
+};
+
 WatchHistory::WatchHistory(const QString &databasePath, QObject *parent)
     : QObject(parent), path_(databasePath) {
     thread_.setObjectName(QStringLiteral("WatchHistory"));
-    workerContext_ = new QObject;
+    workerContext_ = new WorkerContext(this);
     workerContext_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, workerContext_, &QObject::deleteLater);
     thread_.start();
@@ -35,8 +47,48 @@ WatchHistory::~WatchHistory() {
     thread_.wait();
 }
 
-template <typename Work> void WatchHistory::onWorker(Work &&work) {
-    QMetaObject::invokeMethod(workerContext_, std::forward<Work>(work), Qt::QueuedConnection);
+void WatchHistory::onWorker(std::function<void()> work) {
+    {
+        std::lock_guard lock(queues_);
+        work_.push_back(std::move(work));
+    }
+    QMetaObject::invokeMethod(workerContext_, "runQueuedWork", Qt::QueuedConnection);
+}
+
+void WatchHistory::runQueuedWork() {
+    for (;;) {
+        std::function<void()> next;
+        {
+            std::lock_guard lock(queues_);
+            if (work_.empty())
+                return;
+            next = std::move(work_.front());
+            work_.pop_front();
+        }
+        next();
+    }
+}
+
+void WatchHistory::toOwner(std::function<void()> result) {
+    {
+        std::lock_guard lock(queues_);
+        results_.push_back(std::move(result));
+    }
+    QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
+}
+
+void WatchHistory::deliver() {
+    for (;;) {
+        std::function<void()> next;
+        {
+            std::lock_guard lock(queues_);
+            if (results_.empty())
+                return;
+            next = std::move(results_.front());
+            results_.pop_front();
+        }
+        next();
+    }
 }
 
 HistoryStore &WatchHistory::store() {
@@ -57,28 +109,28 @@ void WatchHistory::record(PlayRecord play) {
         play.playedAt = QDateTime::currentDateTimeUtc();
     onWorker([this, play] {
         if (writeMayStart() && store().record(play))
-            emit recorded(play);
+            toOwner([this, play] { emit recorded(play); });
     });
 }
 
 void WatchHistory::load(int latestCount) {
     onWorker([this, latestCount] {
         if (!stopping_)
-            emit loaded(store().snapshot(latestCount));
+            toOwner([this, snapshot = store().snapshot(latestCount)] { emit loaded(snapshot); });
     });
 }
 
 void WatchHistory::clear() {
     onWorker([this] {
         if (writeMayStart() && store().clear())
-            emit cleared();
+            toOwner([this] { emit cleared(); });
     });
 }
 
 void WatchHistory::latest(int count) {
     onWorker([this, count] {
         if (!stopping_)
-            emit latestLoaded(store().latest(count));
+            toOwner([this, plays = store().latest(count)] { emit latestLoaded(plays); });
     });
 }
 
@@ -90,3 +142,5 @@ void WatchHistory::rememberKnownEpisodes(int series, int audio, int count) {
 }
 
 } // namespace history
+
+#include "WatchHistory.moc"

@@ -2,9 +2,10 @@
 // The watch history: every play of an episode, kept in an SQLite file that outlives the program.
 //
 // All file work runs on one worker thread owned by this object, in the order of the calls; the
-// calling thread never waits on the file. Results come back as signals, emitted on the worker:
-// connect them with the default connection to receivers on the window's thread, which then get
-// them queued. A call that cannot be carried out (no file, a newer program's file) does nothing.
+// calling thread never waits on the file. Results come back as signals, emitted on the thread this
+// object lives in (the window's), from its event loop. Work and results cross between the threads
+// through queues under a lock of this object's; Qt's queued calls only wake the other side and
+// carry nothing. A call that cannot be carried out (no file, a newer program's file) does nothing.
 
 #include "history/HistorySnapshot.h"
 
@@ -13,7 +14,10 @@
 #include <QThread>
 
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 namespace history {
 
@@ -51,13 +55,21 @@ signals:
     void latestLoaded(const QList<history::PlayRecord> &plays);
 
 private:
-    template <typename Work> void onWorker(Work &&work);
+    friend class WorkerContext;
+    void onWorker(std::function<void()> work);
+    // Hands a result over to this object's thread, where `deliver` runs it.
+    void toOwner(std::function<void()> result);
+    void runQueuedWork();       // worker thread
+    Q_INVOKABLE void deliver(); // this object's thread
     HistoryStore &store(); // worker thread only
     bool writeMayStart() const;
 
     const QString path_;
     QThread thread_;
     QObject *workerContext_ = nullptr; // lives on thread_
+    std::mutex queues_;
+    std::deque<std::function<void()>> work_;    // for the worker, in call order
+    std::deque<std::function<void()>> results_; // for this object's thread
     std::unique_ptr<HistoryStore> store_; // made, used and destroyed on thread_
     std::atomic<bool> stopping_{false};
     std::atomic<qint64> writeDeadlineMs_{0}; // steady-clock milliseconds, once stopping
