@@ -40,18 +40,21 @@ WatchHistory::WatchHistory(const QString &databasePath, QObject *parent)
 WatchHistory::~WatchHistory() {
     writeDeadlineMs_ = steadyNowMs() + kShutdownWritesMs;
     stopping_ = true;
-    onWorker([this] {
-        store_.reset(); // closes and removes the connection on the thread that made it
-        QThread::currentThread()->quit();
-    });
+    std::unique_lock lock(queues_);
+    stopRequested_ = true;
+    QMetaObject::invokeMethod(workerContext_, "runQueuedWork", Qt::QueuedConnection);
+    // The worker's last step is seen through this object's own lock: nothing of it touches this
+    // object afterwards.
+    workerStopped_.wait(lock, [this] { return workerDone_; });
+    lock.unlock();
     thread_.wait();
 }
 
+// Each hand-over wakes the other side while the queue's lock is held, so that everything the
+// waking reads of the other side's object is ordered before the other side takes the work.
 void WatchHistory::onWorker(std::function<void()> work) {
-    {
-        std::lock_guard lock(queues_);
-        work_.push_back(std::move(work));
-    }
+    std::lock_guard lock(queues_);
+    work_.push_back(std::move(work));
     QMetaObject::invokeMethod(workerContext_, "runQueuedWork", Qt::QueuedConnection);
 }
 
@@ -60,8 +63,15 @@ void WatchHistory::runQueuedWork() {
         std::function<void()> next;
         {
             std::lock_guard lock(queues_);
-            if (work_.empty())
+            if (work_.empty()) {
+                if (!stopRequested_ || workerDone_)
+                    return;
+                store_.reset(); // closes and removes the connection on the thread that made it
+                workerDone_ = true;
+                workerStopped_.notify_all();
+                QThread::currentThread()->quit();
                 return;
+            }
             next = std::move(work_.front());
             work_.pop_front();
         }
@@ -70,10 +80,8 @@ void WatchHistory::runQueuedWork() {
 }
 
 void WatchHistory::toOwner(std::function<void()> result) {
-    {
-        std::lock_guard lock(queues_);
-        results_.push_back(std::move(result));
-    }
+    std::lock_guard lock(queues_);
+    results_.push_back(std::move(result));
     QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
 }
 

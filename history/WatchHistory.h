@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -66,10 +67,13 @@ private:
 
     const QString path_;
     QThread thread_;
-    QObject *workerContext_ = nullptr; // lives on thread_
+    QObject *workerContext_ = nullptr; // lives on thread_, deleted there as it ends
     std::mutex queues_;
     std::deque<std::function<void()>> work_;    // for the worker, in call order
     std::deque<std::function<void()>> results_; // for this object's thread
+    std::condition_variable workerStopped_;
+    bool stopRequested_ = false; // the worker ends once its queue is empty
+    bool workerDone_ = false;    // the worker has run its last step
     std::unique_ptr<HistoryStore> store_; // made, used and destroyed on thread_
     std::atomic<bool> stopping_{false};
     std::atomic<qint64> writeDeadlineMs_{0}; // steady-clock milliseconds, once stopping
