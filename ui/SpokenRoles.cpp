@@ -43,14 +43,16 @@ private:
     bool pressable() const { return role() == QAccessible::Button && qobject_cast<PictureBox *>(widget()); }
 };
 
-// Only the program's own controls: those given a role, and the picture boxes (pictures by
-// default). Qt answers for every other control.
-QAccessibleInterface *spokenControl(const QString &, QObject *object) {
-    if (!object || !object->isWidgetType())
+// Only the program's own controls: the picture boxes (pictures by default) and the frames given a
+// role. Qt answers for every other control. The class name Qt asks with is decided first: Qt also
+// asks about objects that are being taken apart, which must not be touched.
+QAccessibleInterface *spokenControl(const QString &className, QObject *object) {
+    if (!object)
         return nullptr;
-    auto *control = static_cast<QWidget *>(object);
-    if (control->property(kRoleProperty).isValid() || qobject_cast<PictureBox *>(control))
-        return new SpokenControl(control);
+    if (className == QLatin1String(PictureBox::staticMetaObject.className()))
+        return new SpokenControl(static_cast<PictureBox *>(object));
+    if (className == QLatin1String("QFrame") && object->property(kRoleProperty).isValid())
+        return new SpokenControl(static_cast<QWidget *>(object));
     return nullptr;
 }
 

@@ -9,8 +9,8 @@ class QWidget;
 
 namespace ui {
 
-// Gives `control` the role a screen reader announces (before its accessible name, for a control
-// other than a picture box). A picture box spoken of as a button is pressed as a left click on it.
+// Gives `control` (a picture box, or a plain QFrame) the role a screen reader announces (a frame's
+// before its accessible name). A picture box spoken of as a button is pressed as a left click on it.
 void setSpokenRole(QWidget *control, QAccessible::Role role);
 
 // Lets the screen reader's view of the program use the roles set above; the picture boxes call it.
