@@ -131,10 +131,17 @@ HistoryStore::Opened HistoryStore::openAndInspect() {
         return classify(db.lastError());
 
     QSqlQuery query(db);
+    // The three facts are read in one transaction: another program making the file ours meanwhile
+    // is seen wholly or not at all (read apart, its mark could be missed and its version seen, and
+    // the file taken for a foreign one and moved aside).
+    if (!query.exec(QStringLiteral("BEGIN")))
+        return classify(query.lastError());
     const auto applicationId = scalar(query, QStringLiteral("PRAGMA application_id"));
     const auto version = applicationId ? scalar(query, QStringLiteral("PRAGMA user_version")) : std::nullopt;
     const auto tables = version ? scalar(query, QStringLiteral("SELECT count(*) FROM sqlite_master")) : std::nullopt;
     if (!tables)
+        return classify(query.lastError());
+    if (!query.exec(QStringLiteral("COMMIT")))
         return classify(query.lastError());
 
     Opened state = Opened::Ours;
