@@ -79,6 +79,16 @@ void WatchHistory::runQueuedWork() {
     }
 }
 
+// The first entry of a queue, taken under the queues' lock; an empty function when there is none.
+std::function<void()> WatchHistory::takeFirst(std::deque<std::function<void()>> &queue) {
+    std::lock_guard lock(queues_);
+    if (queue.empty())
+        return {};
+    std::function<void()> first = std::move(queue.front());
+    queue.pop_front();
+    return first;
+}
+
 void WatchHistory::toOwner(std::function<void()> result) {
     std::lock_guard lock(queues_);
     results_.push_back(std::move(result));
@@ -86,17 +96,8 @@ void WatchHistory::toOwner(std::function<void()> result) {
 }
 
 void WatchHistory::deliver() {
-    for (;;) {
-        std::function<void()> next;
-        {
-            std::lock_guard lock(queues_);
-            if (results_.empty())
-                return;
-            next = std::move(results_.front());
-            results_.pop_front();
-        }
+    while (std::function<void()> next = takeFirst(results_))
         next();
-    }
 }
 
 HistoryStore &WatchHistory::store() {

@@ -62,6 +62,7 @@ private:
     void toOwner(std::function<void()> result);
     void runQueuedWork();       // worker thread
     Q_INVOKABLE void deliver(); // this object's thread
+    std::function<void()> takeFirst(std::deque<std::function<void()>> &queue);
     HistoryStore &store(); // worker thread only
     bool writeMayStart() const;
 
