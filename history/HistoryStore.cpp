@@ -15,8 +15,9 @@ namespace history {
 namespace {
 
 // Another program on the same file holds its write lock for milliseconds; waiting this long
-// covers a slow disk without keeping the worker forever.
-constexpr int kBusyTimeoutMs = 5000;
+// covers a slow disk without keeping the worker forever. A write still busy after it is tried
+// again by the caller.
+std::atomic<int> busyTimeoutMs{5000};
 
 // SQLite's result codes, which Qt SQL reports as the native error code.
 constexpr int kSqliteBusy = 5;
@@ -126,7 +127,7 @@ HistoryStore::Opened HistoryStore::openAndInspect() {
         return Opened::Failed;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     db.setDatabaseName(path_);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs.load()));
     if (!db.open())
         return classify(db.lastError());
 
@@ -212,27 +213,31 @@ bool HistoryStore::moveAside() {
     return true;
 }
 
-bool HistoryStore::write(const QString &sql, const QVariantList &values) {
-    if (!ensureOpen() || access_ != Access::ReadWrite)
-        return false;
+HistoryStore::Write HistoryStore::write(const QString &sql, const QVariantList &values) {
+    if (!ensureOpen())
+        return open_ ? Write::Failed : Write::Busy; // left unopened only while another program holds it
+    if (access_ != Access::ReadWrite)
+        return Write::Failed;
     QSqlQuery query(database());
     query.prepare(sql);
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (query.exec())
-        return true;
+        return Write::Committed;
+    if (classify(query.lastError()) == Opened::Busy)
+        return Write::Busy;
     qWarning("history: a write failed: %s", qUtf8Printable(query.lastError().text()));
-    return false;
+    return Write::Failed;
 }
 
-bool HistoryStore::record(const PlayRecord &play) {
+HistoryStore::Write HistoryStore::record(const PlayRecord &play) {
     return write(QStringLiteral("INSERT INTO plays (%1) VALUES (?, ?, ?, ?, ?)").arg(kPlayColumns),
                  {play.series, play.audio, play.episode, play.site, play.playedAt.toMSecsSinceEpoch()});
 }
 
-bool HistoryStore::clear() { return write(QStringLiteral("DELETE FROM plays"), {}); }
+HistoryStore::Write HistoryStore::clear() { return write(QStringLiteral("DELETE FROM plays"), {}); }
 
-bool HistoryStore::rememberKnownEpisodes(int series, int audio, int count) {
+HistoryStore::Write HistoryStore::rememberKnownEpisodes(int series, int audio, int count) {
     return write(QStringLiteral("INSERT OR REPLACE INTO known_episodes (series, audio, count) VALUES (?, ?, ?)"),
                  {series, audio, count});
 }
@@ -280,5 +285,9 @@ Snapshot HistoryStore::snapshot(int latestCount) {
         snapshot.movedAsidePath = movedAsidePath_;
     return snapshot;
 }
+
+namespace testing {
+void setBusyTimeoutMs(int milliseconds) { busyTimeoutMs = milliseconds; }
+} // namespace testing
 
 } // namespace history

@@ -31,10 +31,14 @@ public:
     HistoryStore(const HistoryStore &) = delete;
     HistoryStore &operator=(const HistoryStore &) = delete;
 
-    // Each call opens the file first if it is not open yet. Writes answer whether they committed.
-    bool record(const PlayRecord &play);
-    bool clear();
-    bool rememberKnownEpisodes(int series, int audio, int count);
+    // What became of a write: Busy when another program held the file longer than the busy
+    // timeout, so that trying again later may commit it.
+    enum class Write { Committed, Busy, Failed };
+
+    // Each call opens the file first if it is not open yet.
+    Write record(const PlayRecord &play);
+    Write clear();
+    Write rememberKnownEpisodes(int series, int audio, int count);
     QList<PlayRecord> latest(int count);
     // Takes the pending notice: it is reported in one snapshot only.
     Snapshot snapshot(int latestCount);
@@ -51,7 +55,7 @@ private:
     void closeConnection();
     QSqlDatabase database() const;
     Opened classify(const QSqlError &error) const;
-    bool write(const QString &sql, const QVariantList &values);
+    Write write(const QString &sql, const QVariantList &values);
 
     const QString path_;
     const QString connectionName_;
@@ -60,5 +64,11 @@ private:
     Notice notice_ = Notice::None;
     QString movedAsidePath_;
 };
+
+namespace testing {
+// How long one statement waits for another program's lock before answering busy; the tests shorten
+// it to see a long lock without waiting seconds.
+void setBusyTimeoutMs(int milliseconds);
+} // namespace testing
 
 } // namespace history

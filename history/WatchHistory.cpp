@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QMetaObject>
 
+#include <utility>
+
 namespace history {
 namespace {
 
@@ -12,7 +14,31 @@ namespace {
 // timeout, so shutting down stays bounded even when another program holds the file.
 constexpr qint64 kShutdownWritesMs = 3000;
 
+// The pause between tries of a write whose file another program holds; each try has already
+// waited the file's busy timeout.
+constexpr unsigned long kBusyRetryPauseMs = 50;
+
 qint64 steadyNowMs() { return QDeadlineTimer::current().deadline(); }
+
+// Carries out one write, trying again for as long as another program holds the file and `mayStart`
+// allows; answers whether it committed.
+bool writeUntilDone(const std::function<HistoryStore::Write()> &attempt, const std::function<bool()> &mayStart) {
+    bool toldBusy = false;
+    while (mayStart()) {
+        switch (attempt()) {
+        case HistoryStore::Write::Committed:
+            return true;
+        case HistoryStore::Write::Failed:
+            return false;
+        case HistoryStore::Write::Busy:
+            if (!std::exchange(toldBusy, true))
+                qWarning("history: the file is held by another program; the write waits for it");
+            QThread::msleep(kBusyRetryPauseMs);
+            break;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -117,7 +143,7 @@ void WatchHistory::record(PlayRecord play) {
     if (!play.playedAt.isValid())
         play.playedAt = QDateTime::currentDateTimeUtc();
     onWorker([this, play] {
-        if (writeMayStart() && store().record(play))
+        if (writeUntilDone([&] { return store().record(play); }, [this] { return writeMayStart(); }))
             toOwner([this, play] { emit recorded(play); });
     });
 }
@@ -131,7 +157,7 @@ void WatchHistory::load(int latestCount) {
 
 void WatchHistory::clear() {
     onWorker([this] {
-        if (writeMayStart() && store().clear())
+        if (writeUntilDone([&] { return store().clear(); }, [this] { return writeMayStart(); }))
             toOwner([this] { emit cleared(); });
     });
 }
@@ -145,8 +171,8 @@ void WatchHistory::latest(int count) {
 
 void WatchHistory::rememberKnownEpisodes(int series, int audio, int count) {
     onWorker([this, series, audio, count] {
-        if (writeMayStart())
-            store().rememberKnownEpisodes(series, audio, count);
+        writeUntilDone([&] { return store().rememberKnownEpisodes(series, audio, count); },
+                       [this] { return writeMayStart(); });
     });
 }
 

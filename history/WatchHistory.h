@@ -34,7 +34,8 @@ public:
     // application data folder + "/history.sqlite".
     explicit WatchHistory(const QString &databasePath, QObject *parent = nullptr);
     // Carries out the queued calls (writes that start within a few seconds; reads are dropped)
-    // and stops the worker.
+    // and stops the worker. Until then a write that finds the file held by another program waits
+    // and tries again: a play is never dropped for that.
     ~WatchHistory() override;
 
     // Records one play; `recorded` follows once it is committed. An invalid playedAt is stamped now.

@@ -7,15 +7,20 @@
 //    wall time, processor time and peak memory of whole processes, once without a window system
 //    (Qt's offscreen platform) and once on an X server of the benchmark's own, as a user's desktop
 //    has one.
+// The program runs with a history of 10,000 plays present, as a fan's copy has one: its watched
+// marks are drawn in the lists the keystrokes repaint, and its file is in the probes' home.
 
+#include "HistoryFixture.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowControls.h"
+#include "core/Places.h"
 #include "core/Startup.h"
 #include "core/Threads.h"
 #include "ui/Controls.h"
 #include "ui/ProgramLook.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
@@ -52,6 +57,10 @@ void waitForWorkers() {
 
 const QString kTexts[] = {QStringLiteral("12"), QStringLiteral("13")};
 
+// A fan's history: 10,000 plays over the first 500 episodes of each audio.
+constexpr int kHistoryPlays = 10000;
+constexpr int kHistoryEpisodes = 500;
+
 // The Mandarin list's rows repeated to `count` rows, numbered 1 to count, as a list of that size
 // would be.
 ui::EpisodeRows grownRows(const ui::EpisodeRows &rows, int count) {
@@ -70,6 +79,10 @@ void BM_SearchKeystroke_Program(benchmark::State &state) {
     app::MainWindow window(programState);
     window.show();
     waitForWorkers();
+    // The history is read after the first paint, as at a start; the marks come with it.
+    window.playHistory()->start();
+    while (!window.playHistory()->isLoaded())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     const app::MainWindowControls controls(window);
     controls.audioChoice->setCurrentIndex(1);
     emit controls.audioChoice->activated(1);
@@ -157,6 +170,7 @@ struct ProbeReport {
 std::optional<ProbeReport> runProbe(const char *program, const QTemporaryDir &home, bool onXServer) {
     const std::string homeVariable = "HOME=" + home.path().toStdString();
     const std::string configVariable = "XDG_CONFIG_HOME=" + home.filePath(".config").toStdString();
+    const std::string dataVariable = "XDG_DATA_HOME=" + home.filePath(".local/share").toStdString();
     const std::string platformVariable = std::string("QT_QPA_PLATFORM=") + (onXServer ? "xcb" : "offscreen");
     int output[2];
     if (pipe(output) != 0)
@@ -167,10 +181,11 @@ std::optional<ProbeReport> runProbe(const char *program, const QTemporaryDir &ho
     std::vector<char *> environment;
     for (char **variable = environ; *variable; ++variable)
         if (std::strncmp(*variable, "HOME=", 5) != 0 && std::strncmp(*variable, "XDG_CONFIG_HOME=", 16) != 0 &&
+            std::strncmp(*variable, "XDG_DATA_HOME=", 14) != 0 &&
             std::strncmp(*variable, "QT_QPA_PLATFORM=", 16) != 0 &&
             (onXServer || std::strncmp(*variable, "DISPLAY=", 8) != 0)) // offscreen would use its OpenGL
             environment.push_back(*variable);
-    for (const std::string *variable : {&homeVariable, &configVariable, &platformVariable, &spawned})
+    for (const std::string *variable : {&homeVariable, &configVariable, &dataVariable, &platformVariable, &spawned})
         environment.push_back(const_cast<char *>(variable->c_str()));
     environment.push_back(nullptr);
     posix_spawn_file_actions_t actions;
@@ -211,6 +226,10 @@ void BM_StartToFirstPaint_Rounds(benchmark::State &state) {
         return;
     }
     QTemporaryDir home;
+    // Where the program keeps its history in this home (the probe names itself as the program does).
+    const QString dataFolder = home.filePath(QStringLiteral(".local/share/岚影迷"));
+    QDir().mkpath(dataFolder);
+    benchapp::writeHistory(dataFolder + QLatin1Char('/') + core::kHistoryFileName, kHistoryPlays, kHistoryEpisodes);
     static std::mt19937 shuffler(20261213);
     std::array<int, kProbes> order = {kProgram, kStock, kEmpty};
     for (auto _ : state) {
@@ -256,6 +275,9 @@ int main(int argc, char **argv) {
     // The keystrokes are timed until every worker has finished: the notice and counter, which go
     // to the network at start, would be timed with them.
     core::setStartupServicesEnabled(false);
+    QTemporaryDir dataFolder;
+    core::setAppDataFolderForTesting(dataFolder.path());
+    benchapp::writeHistory(core::appDataFolder() + core::kHistoryFileName, kHistoryPlays, kHistoryEpisodes);
     std::vector<char *> arguments;
     benchside::initialize(argc, argv, arguments, 9);
     benchside::MedianReporter reporter;

@@ -100,6 +100,7 @@ int main(int argc, char **argv) {
     QApplication application(argc, argv);
 #ifdef PROBE_PROGRAM_WINDOW
     playback::restoreEnvironmentAfterApplication();
+    QApplication::setApplicationName(QStringLiteral("岚影迷")); // as the program names itself: its data folder
     ui::useProgramLook();
     core::ProgramState state;
     app::MainWindow window(state);

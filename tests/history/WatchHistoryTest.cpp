@@ -3,6 +3,7 @@
 
 #include "HistoryTestSupport.h"
 
+#include "history/HistoryStore.h"
 #include "history/WatchHistory.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 
 using history::Access;
@@ -283,6 +285,50 @@ TEST_F(WatchHistoryTest, TwoInstancesWritingAtOnceLoseAndDoubleNothing) {
         expected.append(100 + i);
     EXPECT_EQ(DirectDatabase(file()).episodes(), expected);
     EXPECT_EQ(firstListener.load(1000).latest.size(), 2 * kEach);
+}
+
+// Warnings of the history seen by a test, from any thread; the previous handler is put back.
+class WarningWatch {
+public:
+    WarningWatch() { previous_ = qInstallMessageHandler(&WarningWatch::handle); }
+    ~WarningWatch() { qInstallMessageHandler(previous_); }
+    static bool sawBusyWrite() { return busyWrite_; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        if (message.contains(QLatin1String("held by another program")))
+            busyWrite_ = true;
+        previous_(type, context, message);
+    }
+    static inline QtMessageHandler previous_ = nullptr;
+    static inline std::atomic<bool> busyWrite_{false};
+};
+
+// Another program holding the file's write lock far longer than one statement waits: the play and
+// the cleared list are kept until the lock is let go, then committed, never dropped.
+TEST_F(WatchHistoryTest, WritesWaitOutAnotherProgramsLongLock) {
+    struct ShortBusyTimeout {
+        ShortBusyTimeout() { history::testing::setBusyTimeoutMs(20); }
+        ~ShortBusyTimeout() { history::testing::setBusyTimeoutMs(5000); }
+    } shortBusyTimeout;
+    WarningWatch warnings;
+    WatchHistory history(file());
+    Listener listener(history);
+    history.record({kTv, kJapanese, 1, kSohu, at(0)});
+    ASSERT_TRUE(historytest::waitUntil([&] { return listener.recorded.size() == 1; }));
+
+    {
+        DirectDatabase other(file());
+        other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        history.clear();
+        history.record({kTv, kJapanese, 2, kLetv, at(1)});
+        ASSERT_TRUE(historytest::waitUntil([] { return WarningWatch::sawBusyWrite(); }));
+        EXPECT_EQ(listener.cleared, 0);
+        other.exec(QStringLiteral("COMMIT"));
+    }
+    ASSERT_TRUE(historytest::waitUntil([&] { return listener.recorded.size() == 2; }));
+    EXPECT_EQ(listener.cleared, 1);
+    EXPECT_EQ(DirectDatabase(file()).episodes(), QList<int>{2});
 }
 
 } // namespace
