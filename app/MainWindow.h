@@ -44,6 +44,7 @@ public:
         fillMoviePage();
         return posterWall_;
     }
+    bool moviePageFilled() const { return moviePageFilled_; }
     ui::EpisodeDetails *episodeDetails() const { return episodeDetails_; }
     ui::SlidePreview *slidePreview() const { return slidePreview_; }
 

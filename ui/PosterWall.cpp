@@ -117,7 +117,11 @@ void PosterWall::build(const std::function<std::string(int)> &posterBytes,
     // Like any hidden window, the bar of a movie page not shown cannot take the focus.
     if (c_.scrollBar->isVisible())
         c_.scrollBar->setFocus(Qt::OtherFocusReason);
-    releaseHoverCapture(state_);
+    // A hover held by the wall's own overlay or play button ends with the new wall. One held
+    // elsewhere (the preview bar or the logo, while the wall is built in the background after the
+    // start) is not the wall's to end: the other control would be left with its box or light on.
+    if (QWidget *grabber = QWidget::mouseGrabber(); grabber && c_.page->isAncestorOf(grabber))
+        releaseHoverCapture(state_);
 }
 
 void PosterWall::onPosterMouseMoved(PictureBox *poster) {

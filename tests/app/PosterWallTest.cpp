@@ -54,4 +54,18 @@ TEST_F(PosterWallTest, WheelScrollsSixtyPixelsANotchWithinTheBar) {
     EXPECT_EQ(controls().posterScrollBar->value(), 2027);
 }
 
+// The wall is built in the background a moment after the start, perhaps while the mouse hovers the
+// logo (or the preview bar): that hover is not the wall's to end.
+TEST_F(PosterWallTest, BuildingTheWallLeavesAnotherControlsHoverAlone) {
+    ASSERT_FALSE(window->moviePageFilled());
+    emit controls().logo->mouseMoved(QPoint(5, 5));
+    ASSERT_TRUE(state->hoverCapture);
+    window->posterWall(); // builds the wall
+    EXPECT_TRUE(state->hoverCapture);
+    EXPECT_EQ(QWidget::mouseGrabber(), controls().logo);
+    emit controls().logo->mouseMoved(QPoint(300, 5));
+    EXPECT_FALSE(state->hoverCapture);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
 } // namespace

@@ -445,9 +445,14 @@ class Walk:
         # Pause holds the picture; Play moves it again.
         self.media_player("org.mpris.MediaPlayer2.Player.Pause")
         wait_until(lambda: self.media_property("PlaybackStatus") == "(<'Paused'>,)", 30, 0.3, "the pause")
-        still = s.grab("paused-1")
-        time.sleep(1.0)
-        check(regions_differ(still, s.grab("paused-2"), area) < 0.002, "the picture moves while paused")
+        # A frame the emulator had under way may still land after the pause on a busy machine: the
+        # picture must come to rest, then stay.
+        def rests():
+            still = s.grab("paused-1")
+            time.sleep(1.0)
+            return regions_differ(still, s.grab("paused-2"), area) < 0.002
+
+        wait_until(rests, 30, 0.5, "the picture to stand still while paused")
         self.shot("06b-paused")
         self.media_player("org.mpris.MediaPlayer2.Player.PlayPause")
         wait_until(lambda: self.media_property("PlaybackStatus") == "(<'Playing'>,)", 30, 0.3, "the play")

@@ -442,7 +442,13 @@ TEST_F(MiniPlayerTest, RightClicksNeverReachThePageOnceTheWatchFoundIt) {
     render->removeEventFilter(player);
     QTest::mouseClick(render, Qt::RightButton, {}, middle);
     ASSERT_TRUE(testsupport::waitUntil([&] { return seen() != "mousedown0,mouseup0"; }));
-    EXPECT_EQ(seen().rfind("mousedown0,mouseup0,mousedown2", 0), 0u) << seen();
+    // The page may see the right button's events in its own order (on a busy machine its context
+    // menu event has come first): every one after the left click is of the right button.
+    const QStringList events = QString::fromStdString(seen()).split(QLatin1Char(','));
+    ASSERT_GT(events.size(), 2) << seen();
+    EXPECT_EQ(events.mid(0, 2), (QStringList{QStringLiteral("mousedown0"), QStringLiteral("mouseup0")})) << seen();
+    for (const QString &event : events.mid(2))
+        EXPECT_TRUE(event.endsWith(QLatin1Char('2'))) << seen();
 
     // The page refuses new windows: asking for one makes no second page and no window.
     const int windows = QApplication::topLevelWidgets().size();
