@@ -99,6 +99,7 @@ void BM_SearchKeystroke_Program(benchmark::State &state) {
         controls.searchResults->viewport()->repaint();
     }
     state.counters["rows"] = controls.searchResults->model()->rowCount();
+    state.counters["watched"] = window.playHistory()->watched(core::Series::Tv, core::Audio::Mandarin).size();
 }
 
 // Number and title joined, searched case-sensitively: the same rule, done the usual Qt way.
