@@ -8,16 +8,13 @@
 // process tree (program and web engine processes) once the video plays, with and without the
 // emulator, which gives what the emulator costs.
 
+#include "BarePlayer.h"
 #include "OwnDisplay.h"
-#include "text/Gbk.h"
 #include "SideBySide.h"
-#include "Simulator.h"
 #include "app/MainWindow.h"
 #include "catalog/Catalog.h"
-#include "net/HttpRequest.h"
 #include "net/Services.h"
 #include "playback/Browser.h"
-#include "core/PlayerPage.h"
 #include "ui/Controls.h"
 #include "ui/ProgramLook.h"
 #include "core/Places.h"
@@ -29,16 +26,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QOpenGLContext>
 #include <QProcess>
-#include <QQuickWindow>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <benchmark/benchmark.h>
@@ -48,16 +40,15 @@
 #include <memory>
 #include <vector>
 
-namespace {
-// A text as GBK bytes: an id in an address, the page the player page file holds.
-std::string gbkValue(const QString &value) { return text::toGbk(value).toStdString(); }
-} // namespace
-
+using benchplay::bareView;
+using benchplay::benchPage;
+using benchplay::startSimulator;
 using benchside::median;
 
 namespace {
 
-const std::string kBenchPath = "/bench/";
+// Beside the mini player on the benchmark's wide display.
+const QRect kBareGeometry(1040, 50, 980, 566);
 
 // True when at least a tenth of the picture differs from its top left pixel: a video frame, not
 // an empty page.
@@ -117,66 +108,6 @@ long treeMemoryKb() {
         }
     }
     return total;
-}
-
-// The simulator, its player movies made ahead (their making is the simulator's, not a play's),
-// and the bare view's page and emulator files on the player host.
-servicesim::Simulator &startSimulator() {
-    static servicesim::Simulator sim;
-    sim.start();
-    sim.routeAllHosts();
-    if (catalog::tables()[catalog::TableId::JapaneseSohuIds].rowCount() == 0)
-        catalog::buildTables();
-    const auto &t = catalog::tables();
-    for (int n : {12, 13}) {
-        const std::string id = gbkValue(t[catalog::TableId::JapaneseSohuIds].value(n));
-        net::httpRequest(std::string(net::kPlayerHostAddress) + "/sohu_20140917.swf?id=" + id);
-        servicesim::CannedResponse page;
-        page.body = gbkValue(core::playerPageText(core::sohuIdPageTemplate(), QString::fromStdString(id)));
-        sim.setResponse(net::kPlayerHost, kBenchPath + std::to_string(n) + ".htm", page);
-    }
-    const QDir emulator(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ruffle")));
-    for (const QString &name : emulator.entryList(QDir::Files)) {
-        QFile file(emulator.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        servicesim::CannedResponse answer;
-        answer.body = file.readAll().toStdString();
-        answer.contentType = name.endsWith(QLatin1String(".wasm")) ? "application/wasm" : "text/javascript";
-        sim.setResponse(net::kPlayerHost, kBenchPath + "ruffle/" + name.toStdString(), answer);
-    }
-    return sim;
-}
-
-// A bare web view at the mini player's browser size, with the emulator injected (configured as
-// the program configures it) unless `withEmulator` is false.
-std::unique_ptr<QWebEngineView> bareView(bool withEmulator) {
-    // Drawn as the program's views are drawn: in software where no OpenGL context is shared.
-    if (QOpenGLContext *shared = QOpenGLContext::globalShareContext(); !shared || !shared->isValid())
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    auto view = std::make_unique<QWebEngineView>();
-    view->page()->setBackgroundColor(Qt::black);
-    view->page()->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
-    view->setGeometry(1040, 50, 980, 566);
-    if (withEmulator) {
-        QFile emulator(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ruffle/ruffle.js")));
-        emulator.open(QIODevice::ReadOnly);
-        QWebEngineScript script;
-        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        script.setWorldId(QWebEngineScript::MainWorld);
-        script.setSourceCode(QStringLiteral("window.RufflePlayer = {config: {publicPath: '%1ruffle/', autoplay: 'on',"
-                                            " unmuteOverlay: 'hidden', splashScreen: false, contextMenu: 'off',"
-                                            " letterbox: 'on', backgroundColor: '#000000', allowScriptAccess: false}};\n")
-                                 .arg(QString::fromStdString(std::string(net::kPlayerHostAddress) + kBenchPath)) +
-                             QString::fromUtf8(emulator.readAll()));
-        view->page()->scripts().insert(script);
-    }
-    view->show();
-    return view;
-}
-
-QUrl benchPage(int episode) {
-    return QUrl(QString::fromStdString(std::string(net::kPlayerHostAddress) + kBenchPath + std::to_string(episode) + ".htm"));
 }
 
 struct Program {
@@ -249,7 +180,7 @@ int firstPlayChild(const QString &side) {
         const bool emulator = side == QLatin1String("bare");
         QElapsedTimer timer;
         timer.start();
-        std::unique_ptr<QWebEngineView> view = bareView(emulator);
+        std::unique_ptr<QWebEngineView> view = bareView(emulator, kBareGeometry);
         view->load(benchPage(12));
         if (emulator) {
             ms = toFirstFrame(view.get(), [] {}) < 0 ? -1 : double(timer.nsecsElapsed()) / 1e6;
@@ -361,7 +292,7 @@ int main(int argc, char **argv) {
     program->chooseEpisode(12);
     // The mini player first: its browser module starts the web engine.
     const bool miniPlays = program->play() >= 0;
-    auto bare = bareView(true);
+    auto bare = bareView(true, kBareGeometry);
     g_bare = bare.get();
     if (!miniPlays || toFirstFrame(g_bare, [] { g_bare->load(benchPage(12)); }) < 0) {
         std::fprintf(stderr, "bench_flash: the warm-up plays showed no video\n");

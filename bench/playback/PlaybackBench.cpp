@@ -1,8 +1,12 @@
 // The play request from the "播放" click to the mini player's loadFinished (the fill, the page
 // written, the browser pointed at it) beside a bare QWebEngineView with the same flash emulator
-// injected loading the same page file.
-// Both browsers are created and warmed up once, so each iteration is one page load.
+// injected loading the same page, served over http from the player host as a web page is.
+// Both browsers are created and warmed up once, so each iteration is one page load. Both play
+// against the in-process simulator, and the warm-up proves that the emulator plays the movie on
+// both sides: without that the figure would time a page whose emulator never started (as a page
+// from a file:// address does, where the emulator cannot fetch its WebAssembly).
 
+#include "BarePlayer.h"
 #include "SideBySide.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowControls.h"
@@ -16,19 +20,16 @@
 #include "ui/ProgramLook.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -76,7 +77,7 @@ void BM_PlayClickToLoaded_MiniPlayer(benchmark::State &state) {
 }
 
 void BM_PlayClickToLoaded_BareWebEngineView(benchmark::State &state) {
-    const QUrl page = QUrl::fromLocalFile(g_state->playerPagePath);
+    const QUrl page = benchplay::benchPage(12);
     for (auto _ : state) {
         if (!loadAndWait(g_bareView, [&] { g_bareView->load(page); })) {
             state.SkipWithError("the page did not load");
@@ -97,8 +98,10 @@ int main(int argc, char **argv) {
     QApplication application(argc, argv);
     playback::restoreEnvironmentAfterApplication();
     ui::useProgramLook();
+    std::optional<benchplay::EmulatorFailureWatch> emulatorFailures(std::in_place);
     QTemporaryDir documents;
     core::setDocumentsFolderForTesting(documents.path());
+    benchplay::startSimulator();
 
     core::ProgramState programState;
     g_state = &programState;
@@ -116,27 +119,30 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "the mini player did not load its page\n");
         return 1;
     }
-    auto bare = std::make_unique<QWebEngineView>();
+    // The bare view is made once the web engine runs, as it would run in a browser.
+    auto bare = benchplay::bareView(true, QRect(QPoint(0, 0), player->browser->size()));
     g_bareView = bare.get();
-    // The bare view carries the same flash emulator, injected the same way, so both sides load
-    // and run the same scripts with the page.
-    QFile emulator(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ruffle/ruffle.js")));
-    if (emulator.open(QIODevice::ReadOnly)) {
-        QWebEngineScript script;
-        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        script.setWorldId(QWebEngineScript::MainWorld);
-        script.setSourceCode(QString::fromUtf8(emulator.readAll()));
-        bare->page()->scripts().insert(script);
+    if (!loadAndWait(g_bareView, [&] { g_bareView->load(benchplay::benchPage(12)); })) {
+        std::fprintf(stderr, "the bare view did not load its page\n");
+        return 1;
     }
-    bare->resize(player->browser->size());
-    bare->show();
-    loadAndWait(g_bareView, [&] { g_bareView->load(QUrl::fromLocalFile(programState.playerPagePath)); });
+    for (QWebEngineView *view : {browserOf(player), g_bareView}) {
+        if (!benchplay::emulatorPlays(view->page())) {
+            std::fprintf(stderr, "bench_playback: the flash emulator did not play in the %s, the figure would be void: %s\n",
+                         view == g_bareView ? "bare view" : "mini player",
+                         qUtf8Printable(benchplay::EmulatorFailureWatch::firstFailure()));
+            return 1;
+        }
+    }
+    // From here each load replaces a page whose emulator is still fetching its WebAssembly, which
+    // the old page reports as it goes: that is no failure.
+    emulatorFailures.reset();
 
     std::vector<char *> arguments;
     benchside::initialize(argc, argv, arguments, 9);
     benchside::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchside::printRatio(reporter, "播放 click to loadFinished / bare QWebEngineView loading the same file",
+    benchside::printRatio(reporter, "播放 click to loadFinished / bare QWebEngineView loading the same page over http",
                           "BM_PlayClickToLoaded_MiniPlayer", "BM_PlayClickToLoaded_BareWebEngineView", 1.2);
     benchmark::Shutdown();
     bare.reset();
