@@ -7,7 +7,8 @@
 //    libcurl handle for each of the ten;
 //  - hover to frame: a mouse move over the ready preview bar until the picture of the new frame
 //    is painted, beside the same move with the frame decoded by Qt's general BMP reader, as every
-//    move once did.
+//    move once did; and beside the stock way: a window of the main window's size whose QLabel shows
+//    the frame's tile already decoded into a QImage, moved over a QProgressBar set to the frame.
 
 #include "Simulator.h"
 #include "app/MainWindow.h"
@@ -24,12 +25,16 @@
 #include "SideBySide.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
 #include <QMouseEvent>
 #include <QProgressBar>
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -258,6 +263,35 @@ void hoverFrames(benchmark::State &state, bool decodeWithQtReader) {
         state.SkipWithError("no frame shown");
 }
 
+// The stock hover: every tile decoded ahead into a QImage; a move sets the bar, shows the tile in
+// a QLabel that follows the mouse, and the window paints.
+void BM_HoverFrame_StockLabel(benchmark::State &state) {
+    const ReadyPreview preview = readyPreview();
+    const std::shared_ptr<const std::vector<std::string>> tiles = window().slidePreview()->tiles();
+    std::vector<QImage> decoded;
+    for (const std::string &tile : *tiles)
+        decoded.push_back(QImage::fromData(reinterpret_cast<const uchar *>(tile.data()), static_cast<int>(tile.size()), "BMP"));
+    QWidget stock;
+    stock.resize(window().size());
+    QProgressBar bar(&stock);
+    bar.setGeometry(preview.bar->geometry());
+    bar.setRange(0, static_cast<int>(decoded.size()));
+    bar.setTextVisible(false);
+    QLabel label(&stock);
+    label.setGeometry(0, bar.y() - 94, 160, 90);
+    stock.show();
+    QCoreApplication::processEvents();
+    int i = 0;
+    for (auto _ : state) {
+        const int x = 10 + (i++ % 2) * 100;
+        const int k = std::clamp(x * static_cast<int>(decoded.size()) / bar.width(), 1, static_cast<int>(decoded.size()));
+        bar.setValue(k);
+        label.setPixmap(QPixmap::fromImage(decoded[static_cast<size_t>(k) - 1]));
+        label.move(bar.x() + x - 80, label.y());
+        QCoreApplication::processEvents();
+    }
+}
+
 void BM_HoverFrame_Program(benchmark::State &state) {
     hoverFrames(state, false);
 }
@@ -274,6 +308,7 @@ BENCHMARK(BM_TenTlsPages_BareCurl)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_TenTlsPages_Kept_Latency20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_HoverFrame_Program)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_HoverFrame_QtBmpReader)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_HoverFrame_StockLabel)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_TenTlsPages_BareCurl_Latency20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char **argv) {
@@ -295,6 +330,8 @@ int main(int argc, char **argv) {
                           "BM_TenTlsPages_Kept_Latency20", "BM_TenTlsPages_BareCurl_Latency20", 0.5);
     benchside::printRatio(reporter, "hover to frame painted, the program / frames decoded by Qt's BMP reader",
                           "BM_HoverFrame_Program", "BM_HoverFrame_QtBmpReader", 0.9);
+    benchside::printRatio(reporter, "hover to frame painted, the program / a QLabel showing the tile decoded ahead",
+                          "BM_HoverFrame_Program", "BM_HoverFrame_StockLabel", 1.2);
     benchmark::Shutdown();
     net::abortAllTransfers();
     core::beginShutdown();
