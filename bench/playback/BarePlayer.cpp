@@ -30,6 +30,14 @@ const std::string kBenchPath = "/bench/";
 // A text as GBK bytes: an id in an address, the page the player page file holds.
 std::string gbkValue(const QString &value) { return text::toGbk(value).toStdString(); }
 
+// The emulator's configuration, as the program configures it, with its files on the player host.
+QString emulatorConfigScript() {
+    return QStringLiteral("window.RufflePlayer = {config: {publicPath: '%1ruffle/', autoplay: 'on',"
+                          " unmuteOverlay: 'hidden', splashScreen: false, contextMenu: 'off',"
+                          " letterbox: 'on', backgroundColor: '#000000', allowScriptAccess: false}};\n")
+        .arg(QString::fromStdString(std::string(net::kPlayerHostAddress) + kBenchPath));
+}
+
 } // namespace
 
 servicesim::Simulator &startSimulator() {
@@ -45,6 +53,11 @@ servicesim::Simulator &startSimulator() {
         servicesim::CannedResponse page;
         page.body = gbkValue(core::playerPageText(core::sohuIdPageTemplate(), QString::fromStdString(id)));
         sim.setResponse(net::kPlayerHost, kBenchPath + std::to_string(n) + ".htm", page);
+        servicesim::CannedResponse browser = page;
+        const std::string scripts = "<script>" + emulatorConfigScript().toStdString() + "</script><script src=\"" +
+                                    kBenchPath + "ruffle/ruffle.js\"></script>\r\n";
+        browser.body.insert(browser.body.find("<head>") + 8, scripts); // after "<head>\r\n"
+        sim.setResponse(net::kPlayerHost, kBenchPath + "browser-" + std::to_string(n) + ".htm", browser);
     }
     const QDir emulator(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ruffle")));
     for (const QString &name : emulator.entryList(QDir::Files)) {
@@ -73,11 +86,7 @@ std::unique_ptr<QWebEngineView> bareView(bool withEmulator, const QRect &geometr
         QWebEngineScript script;
         script.setInjectionPoint(QWebEngineScript::DocumentCreation);
         script.setWorldId(QWebEngineScript::MainWorld);
-        script.setSourceCode(QStringLiteral("window.RufflePlayer = {config: {publicPath: '%1ruffle/', autoplay: 'on',"
-                                            " unmuteOverlay: 'hidden', splashScreen: false, contextMenu: 'off',"
-                                            " letterbox: 'on', backgroundColor: '#000000', allowScriptAccess: false}};\n")
-                                 .arg(QString::fromStdString(std::string(net::kPlayerHostAddress) + kBenchPath)) +
-                             QString::fromUtf8(emulator.readAll()));
+        script.setSourceCode(emulatorConfigScript() + QString::fromUtf8(emulator.readAll()));
         view->page()->scripts().insert(script);
     }
     view->show();
@@ -108,6 +117,11 @@ bool emulatorPlays(QWebEnginePage *page) {
         QThread::msleep(20);
     }
     return false;
+}
+
+QUrl browserPage(int episode) {
+    return QUrl(QString::fromStdString(std::string(net::kPlayerHostAddress) + kBenchPath + "browser-" +
+                                       std::to_string(episode) + ".htm"));
 }
 
 namespace {

@@ -31,6 +31,10 @@ std::unique_ptr<QWebEngineView> bareView(bool withEmulator, const QRect &geometr
 // The player page of Japanese episode 12 or 13 on the player host.
 QUrl benchPage(int episode);
 
+// The same page as a browser gets it: the emulator loaded by the page's own script tags, with the
+// configuration the bare view injects, from the player host.
+QUrl browserPage(int episode);
+
 // Whether the emulator in `page` plays its movie within 30 seconds (its code and WebAssembly
 // loaded, the movie started), handling events meanwhile.
 bool emulatorPlays(QWebEnginePage *page);
