@@ -2,28 +2,22 @@
 // would use instead, playing the same SWF with the same emulator build and settings from the same
 // simulator, in an app window of the mini player's browser size on the same X server.
 //
-// Each side runs as processes of its own (the program in a child of this benchmark, Chromium with
-// a private profile); the simulator stays in this process, outside both. Once the picture moves,
+// Each side runs as processes of its own (the program's main window and mini player in a child,
+// Chromium with a private profile); the simulator stays in this process, outside both. This
+// process loads no web engine of its own, so the program's side shares none of its pages with it
+// (a page shared with this process would count only half in the program's memory). Once the picture moves,
 // after 5 s of warm-up, 20 s of playing are measured: the processor time of the whole process tree
 // (the program or browser and every child: renderer, GPU and utility processes) and its
 // proportional memory (PSS) at the end. The sides take turns, rounds in random order; the figures
 // are medians of each round's ratio. A side whose picture does not move fails the run.
+// LYM_WATCH_DETAIL=1 prints each process's processor time, to see where it goes.
 
-#include "BarePlayer.h"
 #include "OwnDisplay.h"
+#include "PlayerPages.h"
 #include "SideBySide.h"
 #include "Simulator.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowControls.h"
-#include "catalog/Catalog.h"
-#include "core/Places.h"
-#include "core/ProgramState.h"
-#include "core/Threads.h"
 #include "net/Services.h"
 #include "playback/Browser.h"
-#include "playback/MiniPlayerWindow.h"
-#include "ui/Controls.h"
-#include "ui/ProgramLook.h"
 
 #include <QApplication>
 #include <QDir>
@@ -79,10 +73,11 @@ std::vector<int> processTree(int root) {
     return tree;
 }
 
-// Processor time of the process tree so far, in seconds (user and system, every thread).
-double treeProcessorSeconds(int root) {
+// Processor time of each process of the tree so far, in seconds (user and system, every thread),
+// by process id and name.
+std::map<int, std::pair<QByteArray, double>> treeProcessorSeconds(int root) {
     const double ticks = double(sysconf(_SC_CLK_TCK));
-    double total = 0;
+    std::map<int, std::pair<QByteArray, double>> times;
     for (int pid : processTree(root)) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         if (!stat.open(QIODevice::ReadOnly))
@@ -90,7 +85,28 @@ double treeProcessorSeconds(int root) {
         const QByteArray line = stat.readAll();
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
         // After the name: state is field 3 of the line, utime 14 and stime 15.
-        total += (fields.value(11).toDouble() + fields.value(12).toDouble()) / ticks;
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        QByteArray name = line.mid(line.indexOf('(') + 1, line.lastIndexOf(')') - line.indexOf('(') - 1);
+        if (command.open(QIODevice::ReadOnly)) // the kind of a browser's process: --type=renderer, gpu-process ...
+            for (const QByteArray &argument : command.readAll().split('\0'))
+                if (argument.startsWith("--type=") || argument.startsWith("--utility-sub-type="))
+                    name += ' ' + argument.mid(argument.indexOf('=') + 1);
+        times[pid] = {name, (fields.value(11).toDouble() + fields.value(12).toDouble()) / ticks};
+    }
+    return times;
+}
+
+// The processor time spent between two readings of a tree, in seconds; with LYM_WATCH_DETAIL set,
+// each process's share is printed.
+double spent(const std::map<int, std::pair<QByteArray, double>> &before,
+             const std::map<int, std::pair<QByteArray, double>> &after) {
+    double total = 0;
+    for (const auto &[pid, now] : after) {
+        const auto was = before.find(pid);
+        const double delta = now.second - (was == before.end() ? 0 : was->second.second);
+        total += delta;
+        if (qEnvironmentVariableIsSet("LYM_WATCH_DETAIL"))
+            std::printf("  %6d %-40s %6.2f s\n", pid, now.first.constData(), delta);
     }
     return total;
 }
@@ -174,9 +190,9 @@ std::optional<Watch> watch(QProcess &side, const std::function<std::optional<QRe
     }
     QTest::qWait(kWarmUpMs);
     const int root = int(side.processId());
-    const double before = treeProcessorSeconds(root);
+    const auto before = treeProcessorSeconds(root);
     QTest::qWait(kMeasuredMs);
-    Watch result{treeProcessorSeconds(root) - before, treePssKb(root)};
+    Watch result{spent(before, treeProcessorSeconds(root)), treePssKb(root)};
     const bool stillMoving = pictureMoves(*shown);
     end();
     if (!stillMoving) {
@@ -186,11 +202,11 @@ std::optional<Watch> watch(QProcess &side, const std::function<std::optional<QRe
     return result;
 }
 
-// The program's side: this benchmark again, as a child that plays episode 12 in the mini player.
+// The program's side: a child that plays episode 12 in the mini player (WatchCostPlayer.cpp).
 std::optional<Watch> watchMiniPlayer(int simulatorPort) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--play=%1").arg(simulatorPort)});
+    child.start(QStringLiteral(WATCH_COST_PLAYER), {QString::number(simulatorPort)});
     QByteArray output;
     return watch(child, [&]() -> std::optional<QRect> {
         output += child.readAllStandardOutput();
@@ -229,32 +245,6 @@ std::optional<Watch> watchChromium(const QString &chromium) {
     return watch(browser, [&] { return std::optional<QRect>(middle); }, "Chromium");
 }
 
-// The child: the program's main window, episode 12 chosen and played; reports where the mini
-// player's picture is and plays until it is ended.
-int playChild(int simulatorPort) {
-    net::setRoutes({{"", 0, "127.0.0.1", simulatorPort}});
-    QTemporaryDir documents;
-    core::setDocumentsFolderForTesting(documents.path());
-    core::ProgramState state;
-    auto window = std::make_unique<app::MainWindow>(state);
-    window->show();
-    while (core::runningWorkers() > 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    const auto &t = catalog::tables();
-    state.chosen = {12, t[catalog::TableId::JapaneseTitles].value(12), {t[catalog::TableId::JapaneseSohuIds].value(12)}, {}, {}};
-    app::controlsOf(*window).playButton->click();
-    playback::MiniPlayerWindow *player = playback::miniPlayer();
-    if (!player)
-        return 1;
-    QTest::qWait(500);
-    const QPoint origin = player->browser->mapToGlobal(QPoint(0, 0));
-    const QRect area(origin, player->browser->size());
-    const QRect middle = area.adjusted(100, 100, -100, -100);
-    std::printf("AREA %d %d %d %d\n", middle.x(), middle.y(), middle.width(), middle.height());
-    std::fflush(stdout);
-    return QCoreApplication::exec();
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -262,16 +252,6 @@ int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("DISPLAY"))
         return 1;
     qputenv("QT_QPA_PLATFORM", "xcb");
-    const QString mode = QString::fromLocal8Bit(argc > 1 ? argv[1] : "");
-    if (mode.startsWith(QLatin1String("--play="))) {
-        playback::prepareBrowserBeforeApplication(); // as the program's entry does
-        QApplication application(argc, argv);
-        playback::restoreEnvironmentAfterApplication();
-        ui::useProgramLook();
-        const int code = playChild(mode.section(QLatin1Char('='), 1).toInt());
-        core::beginShutdown();
-        return code;
-    }
     QApplication application(argc, argv);
     const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     if (chromium.isEmpty()) {

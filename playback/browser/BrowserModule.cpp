@@ -438,6 +438,9 @@ QString emulatorSetUp() {
     showSwfDownload: false,
     logLevel: "error",
   };
+  // The player asks for gamepads at every frame, and each page that asks makes the engine poll
+  // them sixty times a second for as long as it plays; no movie here uses one.
+  Object.defineProperty(Navigator.prototype, "getGamepads", { value: () => [], configurable: true });
   // A movie never scripts the page: an embed's or object's own allowScriptAccess (one template
   // says "always") would win over the setting above, so it reads "never" before the emulator
   // looks at the element.
