@@ -13,6 +13,7 @@
 // LYM_WATCH_DETAIL=1 prints each process's processor time, to see where it goes.
 
 #include "OwnDisplay.h"
+#include "Pictures.h"
 #include "PlayerPages.h"
 #include "SideBySide.h"
 #include "Simulator.h"
@@ -132,25 +133,11 @@ QImage grab(const QRect &area) {
         .convertToFormat(QImage::Format_RGB32);
 }
 
-// The share of pixels that differ between two grabs of one area.
-double differing(const QImage &a, const QImage &b) {
-    if (a.size() != b.size() || a.isNull())
-        return 0;
-    qint64 other = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto *la = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const auto *lb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x)
-            other += la[x] != lb[x];
-    }
-    return double(other) / (qint64(a.width()) * a.height());
-}
-
 // Whether the picture in `area` moves: two grabs a second apart differ in more than 1 %.
 bool pictureMoves(const QRect &area) {
     const QImage first = grab(area);
     QTest::qWait(1000);
-    return differing(first, grab(area)) > 0.01;
+    return servicesim::changedShare(first, grab(area)) > 0.01;
 }
 
 struct Watch {

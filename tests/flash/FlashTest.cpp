@@ -1,4 +1,5 @@
 #include "FlashTest.h"
+#include "Pictures.h"
 
 #include "net/Services.h"
 #include "playback/Browser.h"
@@ -24,20 +25,6 @@ public:
 };
 [[maybe_unused]] ::testing::Environment *const simulatorEnvironment =
     ::testing::AddGlobalTestEnvironment(new SimulatorEnvironment);
-
-// The share of pixels that differ between two pictures of the same size.
-double changedShare(const QImage &a, const QImage &b) {
-    if (a.size() != b.size() || a.isNull())
-        return 0;
-    qint64 changed = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto *lineA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const auto *lineB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x)
-            changed += lineA[x] != lineB[x];
-    }
-    return double(changed) / (double(a.width()) * a.height());
-}
 
 // True when at least a tenth of the picture differs from its top left pixel's colour.
 bool showsPicture(const QImage &image) {
@@ -93,7 +80,7 @@ bool playsVideo(QWidget *browser, int timeoutMs) {
             const QImage first = grabArea(browser);
             QTest::qWait(1000);
             const QImage second = grabArea(browser);
-            return showsPicture(first) && showsPicture(second) && changedShare(first, second) > 0.01;
+            return showsPicture(first) && showsPicture(second) && servicesim::changedShare(first, second) > 0.01;
         },
         timeoutMs);
 }

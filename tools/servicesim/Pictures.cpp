@@ -148,4 +148,18 @@ std::string captchaJpeg(std::string_view text) {
     return jpegBytes(image);
 }
 
+double changedShare(const QImage &a, const QImage &b) {
+    if (a.size() != b.size() || a.isNull())
+        return 0;
+    const QImage first = a.convertToFormat(QImage::Format_RGB32), second = b.convertToFormat(QImage::Format_RGB32);
+    qint64 changed = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        const auto *lineA = reinterpret_cast<const QRgb *>(first.constScanLine(y));
+        const auto *lineB = reinterpret_cast<const QRgb *>(second.constScanLine(y));
+        for (int x = 0; x < first.width(); ++x)
+            changed += lineA[x] != lineB[x];
+    }
+    return double(changed) / (double(first.width()) * first.height());
+}
+
 } // namespace servicesim

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+class QImage;
+
 namespace servicesim {
 
 // A 160 x 90 JPEG thumbnail: `caption` large (such as "第12集"), `detail` small below it.
@@ -16,5 +18,10 @@ std::string spriteSheetJpeg(int sheet);
 
 // A 100 x 35 JPEG captcha showing `text`.
 std::string captchaJpeg(std::string_view text);
+
+// The share of pixels (0 to 1) that differ between two pictures of the same size, compared as
+// 32-bit RGB; 0 for pictures of different sizes. How the tests and benchmarks see a picture move:
+// two grabs of a playing movie a moment apart.
+double changedShare(const QImage &a, const QImage &b);
 
 } // namespace servicesim
