@@ -47,17 +47,28 @@ bool writeUntilDone(const std::function<HistoryStore::Write()> &attempt, const s
 class WorkerContext : public QObject {
     Q_OBJECT
 public:
-    explicit WorkerContext(WatchHistory *history) : history_(history) {}
-    Q_INVOKABLE void runQueuedWork() { history_->runQueuedWork(); }
+    WorkerContext(WatchHistory *history, std::shared_ptr<WatchHistory::Queues> queues)
+        : history_(history), queues_(std::move(queues)) {}
+    Q_INVOKABLE void runQueuedWork() {
+        // A call queued before the worker ended may come after the history is gone. Only this
+        // thread ends the worker, so a history whose worker is not done yet is still there.
+        {
+            std::lock_guard lock(queues_->mutex);
+            if (queues_->workerDone)
+                return;
+        }
+        history_->runQueuedWork();
+    }
 
 private:
     WatchHistory *history_;
+    const std::shared_ptr<WatchHistory::Queues> queues_;
 };
 
 WatchHistory::WatchHistory(const QString &databasePath, QObject *parent)
     : QObject(parent), path_(databasePath) {
     thread_.setObjectName(QStringLiteral("WatchHistory"));
-    workerContext_ = new WorkerContext(this);
+    workerContext_ = new WorkerContext(this, queues_);
     workerContext_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, workerContext_, &QObject::deleteLater);
     thread_.start();
@@ -66,12 +77,13 @@ WatchHistory::WatchHistory(const QString &databasePath, QObject *parent)
 WatchHistory::~WatchHistory() {
     writeDeadlineMs_ = steadyNowMs() + kShutdownWritesMs;
     stopping_ = true;
-    std::unique_lock lock(queues_);
-    stopRequested_ = true;
+    Queues &queues = *queues_;
+    std::unique_lock lock(queues.mutex);
+    queues.stopRequested = true;
     QMetaObject::invokeMethod(workerContext_, "runQueuedWork", Qt::QueuedConnection);
-    // The worker's last step is seen through this object's own lock: nothing of it touches this
-    // object afterwards.
-    workerStopped_.wait(lock, [this] { return workerDone_; });
+    // The worker's last step is seen through the queues' lock: nothing of it touches this object
+    // afterwards.
+    queues.workerStopped.wait(lock, [&queues] { return queues.workerDone; });
     lock.unlock();
     thread_.wait();
 }
@@ -79,50 +91,51 @@ WatchHistory::~WatchHistory() {
 // Each hand-over wakes the other side while the queue's lock is held, so that everything the
 // waking reads of the other side's object is ordered before the other side takes the work.
 void WatchHistory::onWorker(std::function<void()> work) {
-    std::lock_guard lock(queues_);
-    work_.push_back(std::move(work));
+    std::lock_guard lock(queues_->mutex);
+    queues_->work.push_back(std::move(work));
     QMetaObject::invokeMethod(workerContext_, "runQueuedWork", Qt::QueuedConnection);
 }
 
 void WatchHistory::runQueuedWork() {
+    Queues &queues = *queues_;
     for (;;) {
         std::function<void()> next;
         {
-            std::lock_guard lock(queues_);
-            if (work_.empty()) {
-                if (!stopRequested_ || workerDone_)
+            std::lock_guard lock(queues.mutex);
+            if (queues.work.empty()) {
+                if (!queues.stopRequested)
                     return;
                 store_.reset(); // closes and removes the connection on the thread that made it
-                workerDone_ = true;
-                workerStopped_.notify_all();
+                queues.workerDone = true;
+                queues.workerStopped.notify_all();
                 QThread::currentThread()->quit();
-                return;
+                return; // this object may be gone once the lock is let go
             }
-            next = std::move(work_.front());
-            work_.pop_front();
+            next = std::move(queues.work.front());
+            queues.work.pop_front();
         }
         next();
     }
 }
 
-// The first entry of a queue, taken under the queues' lock; an empty function when there is none.
-std::function<void()> WatchHistory::takeFirst(std::deque<std::function<void()>> &queue) {
-    std::lock_guard lock(queues_);
-    if (queue.empty())
+// The first result, taken under the queues' lock; an empty function when there is none.
+std::function<void()> WatchHistory::takeFirstResult() {
+    std::lock_guard lock(queues_->mutex);
+    if (queues_->results.empty())
         return {};
-    std::function<void()> first = std::move(queue.front());
-    queue.pop_front();
+    std::function<void()> first = std::move(queues_->results.front());
+    queues_->results.pop_front();
     return first;
 }
 
 void WatchHistory::toOwner(std::function<void()> result) {
-    std::lock_guard lock(queues_);
-    results_.push_back(std::move(result));
+    std::lock_guard lock(queues_->mutex);
+    queues_->results.push_back(std::move(result));
     QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
 }
 
 void WatchHistory::deliver() {
-    while (std::function<void()> next = takeFirst(results_))
+    while (std::function<void()> next = takeFirstResult())
         next();
 }
 

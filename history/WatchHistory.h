@@ -63,19 +63,25 @@ private:
     void toOwner(std::function<void()> result);
     void runQueuedWork();       // worker thread
     Q_INVOKABLE void deliver(); // this object's thread
-    std::function<void()> takeFirst(std::deque<std::function<void()>> &queue);
+    std::function<void()> takeFirstResult();
     HistoryStore &store(); // worker thread only
     bool writeMayStart() const;
 
     const QString path_;
     QThread thread_;
     QObject *workerContext_ = nullptr; // lives on thread_, deleted there as it ends
-    std::mutex queues_;
-    std::deque<std::function<void()>> work_;    // for the worker, in call order
-    std::deque<std::function<void()>> results_; // for this object's thread
-    std::condition_variable workerStopped_;
-    bool stopRequested_ = false; // the worker ends once its queue is empty
-    bool workerDone_ = false;    // the worker has run its last step
+    // The hand-over between the threads. Shared with the worker's end of it, which may still be
+    // woken by calls queued before the worker ended, after this object is gone: those find the
+    // worker done here and touch nothing else.
+    struct Queues {
+        std::mutex mutex;
+        std::deque<std::function<void()>> work;    // for the worker, in call order
+        std::deque<std::function<void()>> results; // for this object's thread
+        std::condition_variable workerStopped;
+        bool stopRequested = false; // the worker ends once its queue is empty
+        bool workerDone = false;    // the worker has run its last step
+    };
+    const std::shared_ptr<Queues> queues_ = std::make_shared<Queues>();
     std::unique_ptr<HistoryStore> store_; // made, used and destroyed on thread_
     std::atomic<bool> stopping_{false};
     std::atomic<qint64> writeDeadlineMs_{0}; // steady-clock milliseconds, once stopping
