@@ -2,7 +2,6 @@
 
 #include "history/WatchHistory.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>

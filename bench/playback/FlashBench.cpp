@@ -10,6 +10,7 @@
 
 #include "BarePlayer.h"
 #include "OwnDisplay.h"
+#include "ProcessTree.h"
 #include "SideBySide.h"
 #include "app/MainWindow.h"
 #include "catalog/Catalog.h"
@@ -91,21 +92,13 @@ template <typename F> double toFirstFrame(QWidget *area, F start) {
 
 // Resident memory of this process and every process below it, in kilobytes.
 long treeMemoryKb() {
-    std::vector<int> tree{int(QCoreApplication::applicationPid())};
     long total = 0;
-    for (size_t i = 0; i < tree.size(); ++i) {
-        QFile status(QStringLiteral("/proc/%1/status").arg(tree[i]));
+    for (int pid : benchside::processTree(int(QCoreApplication::applicationPid()))) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
         if (status.open(QIODevice::ReadOnly))
             for (const QByteArray &line : status.readAll().split('\n'))
                 if (line.startsWith("VmRSS:"))
                     total += line.mid(6).trimmed().split(' ').value(0).toLong();
-        for (const QString &task : QDir(QStringLiteral("/proc/%1/task").arg(tree[i])).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile children(QStringLiteral("/proc/%1/task/%2/children").arg(tree[i]).arg(task));
-            if (children.open(QIODevice::ReadOnly))
-                for (const QByteArray &child : children.readAll().split(' '))
-                    if (child.trimmed().toInt() > 0)
-                        tree.push_back(child.trimmed().toInt());
-        }
     }
     return total;
 }

@@ -15,6 +15,7 @@
 #include "OwnDisplay.h"
 #include "Pictures.h"
 #include "PlayerPages.h"
+#include "ProcessTree.h"
 #include "SideBySide.h"
 #include "Simulator.h"
 #include "net/Services.h"
@@ -51,35 +52,12 @@ constexpr int kRounds = 3;
 // system puts it (the child reports it), Chromium's app window at this place and size.
 const QRect kBrowserWindow(1040, 50, 980, 566);
 
-// Every process below `root` and `root` itself.
-std::vector<int> processTree(int root) {
-    std::map<int, std::vector<int>> children;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const int pid = entry.toInt(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // pid (comm) state ppid ...: the name may hold spaces and parentheses, the last ')' ends it.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        children[fields.value(1).toInt()].push_back(pid);
-    }
-    std::vector<int> tree{root};
-    for (size_t i = 0; i < tree.size(); ++i)
-        for (int child : children[tree[i]])
-            tree.push_back(child);
-    return tree;
-}
-
 // Processor time of each process of the tree so far, in seconds (user and system, every thread),
 // by process id and name.
 std::map<int, std::pair<QByteArray, double>> treeProcessorSeconds(int root) {
     const double ticks = double(sysconf(_SC_CLK_TCK));
     std::map<int, std::pair<QByteArray, double>> times;
-    for (int pid : processTree(root)) {
+    for (int pid : benchside::processTree(root)) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         if (!stat.open(QIODevice::ReadOnly))
             continue;
@@ -115,7 +93,7 @@ double spent(const std::map<int, std::pair<QByteArray, double>> &before,
 // Proportional memory of the process tree now, in kilobytes.
 double treePssKb(int root) {
     double total = 0;
-    for (int pid : processTree(root)) {
+    for (int pid : benchside::processTree(root)) {
         QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
         if (!rollup.open(QIODevice::ReadOnly))
             continue;
@@ -152,12 +130,12 @@ std::optional<Watch> watch(QProcess &side, const std::function<std::optional<QRe
         return std::nullopt;
     }
     const auto end = [&] {
-        for (int pid : processTree(int(side.processId())))
+        for (int pid : benchside::processTree(int(side.processId())))
             if (pid != int(side.processId()))
                 kill(pid, SIGTERM);
         side.terminate();
         if (!side.waitForFinished(15000)) {
-            for (int pid : processTree(int(side.processId())))
+            for (int pid : benchside::processTree(int(side.processId())))
                 kill(pid, SIGKILL);
             side.waitForFinished(15000);
         }
