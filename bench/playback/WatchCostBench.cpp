@@ -8,8 +8,9 @@
 // (a page shared with this process would count only half in the program's memory). Once the picture moves,
 // after 5 s of warm-up, 20 s of playing are measured: the processor time of the whole process tree
 // (the program or browser and every child: renderer, GPU and utility processes) and its
-// proportional memory (PSS) at the end. The sides take turns, rounds in random order; the figures
-// are medians of each round's ratio. A side whose picture does not move fails the run.
+// proportional memory (PSS) at the end; then the mini player is minimised (the display runs a window
+// manager, as a desktop does) and measured for as long again. The sides take turns, rounds in
+// random order; the figures are medians of each round's ratio. A side whose picture does not move fails the run.
 // LYM_WATCH_DETAIL=1 prints each process's processor time, to see where it goes.
 
 #include "OwnDisplay.h"
@@ -48,6 +49,8 @@ namespace {
 constexpr int kWarmUpMs = 5000;
 constexpr int kMeasuredMs = 20000;
 constexpr int kRounds = 3;
+// From minimising the mini player to measuring it: the page learns it is hidden and stops drawing.
+constexpr int kSettleMs = 3000;
 // Where each side's picture is on the benchmark's display: the mini player where the window
 // system puts it (the child reports it), Chromium's app window at this place and size.
 const QRect kBrowserWindow(1040, 50, 980, 566);
@@ -121,10 +124,13 @@ bool pictureMoves(const QRect &area) {
 struct Watch {
     double processorSeconds = 0;
     double pssKb = 0;
+    double minimisedSeconds = 0; // over the same time, once minimised (the mini player only)
 };
 
-// Starts a side, waits until its picture moves, warms up, measures, ends the side.
-std::optional<Watch> watch(QProcess &side, const std::function<std::optional<QRect>()> &area, const char *name) {
+// Starts a side, waits until its picture moves, warms up, measures, ends the side. With
+// `minimise`, the side is then minimised and measured again for as long.
+std::optional<Watch> watch(QProcess &side, const std::function<std::optional<QRect>()> &area, const char *name,
+                           const std::function<bool()> &minimise = {}) {
     if (!side.waitForStarted(30000)) {
         std::fprintf(stderr, "bench_watch_cost: %s did not start: %s\n", name, qPrintable(side.errorString()));
         return std::nullopt;
@@ -159,6 +165,17 @@ std::optional<Watch> watch(QProcess &side, const std::function<std::optional<QRe
     QTest::qWait(kMeasuredMs);
     Watch result{spent(before, treeProcessorSeconds(root)), treePssKb(root)};
     const bool stillMoving = pictureMoves(*shown);
+    if (stillMoving && minimise) {
+        if (!minimise()) {
+            std::fprintf(stderr, "bench_watch_cost: %s could not be minimised\n", name);
+            end();
+            return std::nullopt;
+        }
+        QTest::qWait(kSettleMs);
+        const auto hidden = treeProcessorSeconds(root);
+        QTest::qWait(kMeasuredMs);
+        result.minimisedSeconds = spent(hidden, treeProcessorSeconds(root));
+    }
     end();
     if (!stillMoving) {
         std::fprintf(stderr, "bench_watch_cost: the picture in %s stopped moving\n", name);
@@ -173,14 +190,27 @@ std::optional<Watch> watchMiniPlayer(int simulatorPort) {
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QStringLiteral(WATCH_COST_PLAYER), {QString::number(simulatorPort)});
     QByteArray output;
-    return watch(child, [&]() -> std::optional<QRect> {
+    // The words after `key` on the child's line that starts with it, once that line is complete.
+    const auto reported = [&](const QByteArray &key) -> std::optional<QList<QByteArray>> {
         output += child.readAllStandardOutput();
-        const int at = output.indexOf("AREA ");
+        const int at = output.indexOf(key + ' ');
         if (at < 0 || output.indexOf('\n', at) < 0)
             return std::nullopt;
-        const QList<QByteArray> f = output.mid(at + 5, output.indexOf('\n', at) - at - 5).split(' ');
-        return QRect(f.value(0).toInt(), f.value(1).toInt(), f.value(2).toInt(), f.value(3).toInt());
-    }, "the mini player");
+        return output.mid(at + key.size() + 1, output.indexOf('\n', at) - at - key.size() - 1).split(' ');
+    };
+    // Minimised as a user does it: the window manager asked, through xdotool.
+    const auto minimise = [&] {
+        const auto window = reported("WINDOW");
+        return window && QProcess::execute(QStringLiteral("xdotool"),
+                                           {QStringLiteral("windowminimize"), QStringLiteral("--sync"),
+                                            QString::fromLatin1(window->value(0))}) == 0;
+    };
+    return watch(child, [&]() -> std::optional<QRect> {
+        const auto f = reported("AREA");
+        if (!f)
+            return std::nullopt;
+        return QRect(f->value(0).toInt(), f->value(1).toInt(), f->value(2).toInt(), f->value(3).toInt());
+    }, "the mini player", minimise);
 }
 
 // Chromium's side: an app window on the same page with the emulator, from a private profile.
@@ -213,7 +243,7 @@ std::optional<Watch> watchChromium(const QString &chromium) {
 } // namespace
 
 int main(int argc, char **argv) {
-    benchside::runAgainOnOwnDisplay(argc, argv, LYM_OWN_DISPLAY, "2100x800x24");
+    benchside::runAgainOnOwnDisplay(argc, argv, LYM_OWN_DISPLAY, "2100x800x24", "openbox");
     if (!qEnvironmentVariableIsSet("DISPLAY"))
         return 1;
     qputenv("QT_QPA_PLATFORM", "xcb");
@@ -225,7 +255,7 @@ int main(int argc, char **argv) {
     }
     servicesim::Simulator &sim = benchplay::startSimulator();
 
-    std::vector<double> processorRatios, memoryRatios;
+    std::vector<double> processorRatios, memoryRatios, minimisedRatios;
     std::vector<double> ours, theirs, oursMb, theirsMb;
     std::mt19937 shuffler(20261214);
     for (int round = 0; round < kRounds; ++round) {
@@ -241,12 +271,14 @@ int main(int argc, char **argv) {
             return 1;
         processorRatios.push_back(mini->processorSeconds / browser->processorSeconds);
         memoryRatios.push_back(mini->pssKb / browser->pssKb);
+        minimisedRatios.push_back(mini->minimisedSeconds / mini->processorSeconds);
         ours.push_back(mini->processorSeconds);
         theirs.push_back(browser->processorSeconds);
         oursMb.push_back(mini->pssKb / 1024);
         theirsMb.push_back(browser->pssKb / 1024);
-        std::printf("round %d: processor time %.2f s against %.2f s, PSS %.0f MB against %.0f MB\n", round + 1,
-                    mini->processorSeconds, browser->processorSeconds, mini->pssKb / 1024, browser->pssKb / 1024);
+        std::printf("round %d: processor time %.2f s against %.2f s, PSS %.0f MB against %.0f MB; minimised %.2f s\n",
+                    round + 1, mini->processorSeconds, browser->processorSeconds, mini->pssKb / 1024,
+                    browser->pssKb / 1024, mini->minimisedSeconds);
         std::fflush(stdout);
     }
     std::printf("medians over %d s of playing: processor time %.2f s against Chromium's %.2f s, PSS %.0f MB "
@@ -257,5 +289,7 @@ int main(int argc, char **argv) {
                            benchside::median(processorRatios), benchside::Goal::AtMost, 0.8);
     benchside::printFigure("playing 20 s, the mini player / Chromium with the same emulator, memory (PSS)",
                            benchside::median(memoryRatios), benchside::Goal::AtMost, 0.6);
+    benchside::printFigure("playing 20 s, the mini player minimised / the same player in sight, processor time",
+                           benchside::median(minimisedRatios), benchside::Goal::AtMost, 0.3);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The program's side of bench_watch_cost: the program's main window, episode 12 chosen and played
 // in the mini player, against the benchmark's simulator on the port given; prints where the mini
-// player's picture is ("AREA x y width height", the middle of it) and plays until it is ended.
+// player's picture is ("AREA x y width height", the middle of it) and its window ("WINDOW id"), and
+// plays until it is ended.
 // Usage: watch_cost_player <simulator port>
 
 #include "app/MainWindow.h"
@@ -45,6 +46,7 @@ int play(int simulatorPort) {
     const QPoint origin = player->browser->mapToGlobal(QPoint(0, 0));
     const QRect area(origin, player->browser->size());
     const QRect middle = area.adjusted(100, 100, -100, -100);
+    std::printf("WINDOW %llu\n", static_cast<unsigned long long>(player->window()->winId()));
     std::printf("AREA %d %d %d %d\n", middle.x(), middle.y(), middle.width(), middle.height());
     std::fflush(stdout);
     return QCoreApplication::exec();

@@ -437,6 +437,9 @@ QString emulatorSetUp() {
     warnOnUnsupportedContent: false,
     showSwfDownload: false,
     logLevel: "error",
+    // Out of sight (the window minimised or covered) the page is hidden and draws nothing, but
+    // the movie goes on, its sound with it, ticked from a timer instead of the frames drawn.
+    backgroundExecutionMode: "mainThread",
   };
   // The player asks for gamepads at every frame, and each page that asks makes the engine poll
   // them sixty times a second for as long as it plays; no movie here uses one.

@@ -376,8 +376,7 @@ def free_port():
         return probe.getsockname()[1]
 
 
-# What a player page that never draws was doing, asked of the page through the web engine's
-# debugging protocol (one evaluation over a plain websocket).
+# What a player page that never draws was doing.
 PAGE_STATE = """JSON.stringify({
   address: location.href, visibility: document.visibilityState, focus: document.hasFocus(),
   size: [innerWidth, innerHeight],
@@ -389,6 +388,12 @@ PAGE_STATE = """JSON.stringify({
 
 
 def page_state(port):
+    return page_evaluate(port, PAGE_STATE)
+
+
+def page_evaluate(port, expression):
+    """What an expression evaluates to in the player page, asked through the web engine's
+    debugging protocol (one evaluation over a plain websocket)."""
     pages = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json", timeout=20))
     page = [p for p in pages if p.get("type") == "page" and "/page/" in p.get("url", "")][-1]
     path = page["webSocketDebuggerUrl"].split(f":{port}", 1)[1]
@@ -400,7 +405,7 @@ def page_state(port):
         while b"\r\n\r\n" not in head:
             head += ws.recv(1)
         message = json.dumps({"id": 1, "method": "Runtime.evaluate",
-                              "params": {"expression": PAGE_STATE, "returnByValue": True}}).encode()
+                              "params": {"expression": expression, "returnByValue": True}}).encode()
         mask = os.urandom(4)
         length = len(message)
         header = bytes([0x81]) + (bytes([0x80 | length]) if length < 126 else bytes([0x80 | 126]) + struct.pack(">H", length))

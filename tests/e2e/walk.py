@@ -9,7 +9,7 @@ import re
 import subprocess
 import time
 
-from session import (CONFIG_FILE, CONVERT, NEWLY_AIRED_FILE, PAGE_FILE, Failure, check, region_stats,
+from session import (CONFIG_FILE, CONVERT, NEWLY_AIRED_FILE, PAGE_FILE, Failure, check, page_evaluate, region_stats,
                      regions_differ, wait_until)
 
 TV_PAGE = (-1, 88)  # the pages' origin in the client area
@@ -463,11 +463,31 @@ class Walk:
             return regions_differ(first, s.grab("playing-2"), area) > 0.01
 
         wait_until(moves, 60, 0.5, "the picture to move again")
-        # Raise brings the minimised player back.
+        # Minimised, the page is hidden and draws nothing, but the movie plays on, its sound with
+        # it: a hidden page draws no frames, so the emulator is ticked from a timer of its own (a
+        # worker that asks for each of the movie's frames). The test counts those requests.
+        page_evaluate(s.debug_port, """window.lymTicks = 0; {
+          const PageWorker = window.Worker;
+          window.Worker = function (...made) {
+            const worker = new PageWorker(...made);
+            worker.addEventListener("message", () => ++window.lymTicks);
+            return worker;
+          };
+        } true""")
         s.x("windowminimize", "--sync", wid, check_result=False)
         wait_until(lambda: s.window_id("^正在播放：") is None, 15, 0.2, "the mini player to minimise")
+        wait_until(lambda: page_evaluate(s.debug_port, "document.visibilityState") == "hidden", 15, 0.2,
+                   "the page to learn it is out of sight")
+        wait_until(lambda: page_evaluate(s.debug_port, "window.lymTicks") >= 15, 30, 0.3,
+                   "the movie to go on (15 frames) while the player is minimised")
+        check(self.media_property("PlaybackStatus") == "(<'Playing'>,)", "the bus says the minimised player stopped")
+        # Raise brings the minimised player back.
         self.media_player("org.mpris.MediaPlayer2.Raise")
         wait_until(lambda: s.window_id("^正在播放："), 15, 0.2, "the mini player raised from the bus")
+        # Back in sight, the movie is drawn again.
+        wait_until(lambda: page_evaluate(s.debug_port, "document.visibilityState") == "visible", 15, 0.2,
+                   "the page to learn it is in sight again")
+        wait_until(moves, 60, 0.5, "the picture to move after the minimised player came back")
 
     def switch_site(self, wid, site="乐视", player_path="/20150110_letv.swf"):
         self.step("07-site")

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Runs a command on a private X server: Xvfb picks a free display itself (-displayfd), so test
 # programs started side by side never share or race for one. The server ends with the command.
-# OWN_DISPLAY_SCREEN sets its screen (default 1280x1024x24).
+# OWN_DISPLAY_SCREEN sets its screen (default 1280x1024x24); OWN_DISPLAY_WM names a window manager
+# to run on it (windows can then be minimised, as on a user's desktop).
 set -euo pipefail
 command -v Xvfb >/dev/null || { echo "on-own-display: Xvfb is not installed" >&2; exit 1; }
 work=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 "${OWN_DISPLAY_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$work/display" 2>/dev/null &
 server=$!
-trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$work"' EXIT
+manager=
+trap 'kill $manager $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 200); do
   [ -s "$work/display" ] && break
   kill -0 $server 2>/dev/null || { echo "on-own-display: Xvfb did not start" >&2; exit 1; }
@@ -15,4 +17,13 @@ for _ in $(seq 200); do
 done
 [ -s "$work/display" ] || { echo "on-own-display: Xvfb gave no display" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb
+if [ -n "${OWN_DISPLAY_WM:-}" ]; then
+  "$OWN_DISPLAY_WM" >/dev/null 2>&1 &
+  manager=$!
+  # The manager has taken the display once it names itself on the root window.
+  for _ in $(seq 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+fi
 "$@"
