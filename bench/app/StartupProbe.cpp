@@ -79,7 +79,9 @@ public:
                 }
                 std::printf("%lld %lld %ld\n", spawned ? wallUs : 0, cpuUs, peakResidentKb());
                 std::fflush(stdout);
-                QCoreApplication::quit();
+                // For a look at what the window costs while idle: LYM_PROBE_STAY keeps it open.
+                if (!qEnvironmentVariableIsSet("LYM_PROBE_STAY"))
+                    QCoreApplication::quit();
             });
         }
         return QObject::eventFilter(object, event);
