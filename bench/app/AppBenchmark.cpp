@@ -288,7 +288,7 @@ int main(int argc, char **argv) {
         const std::string what = "search keystroke / QStandardItemModel + QSortFilterProxyModel, " +
                                  std::to_string(rows) + " rows";
         benchside::printRatio(reporter, what.c_str(), "BM_SearchKeystroke_Program" + size,
-                              "BM_SearchKeystroke_StandardModelProxy" + size, rows == 775 ? 0.6 : 1.0);
+                              "BM_SearchKeystroke_StandardModelProxy" + size, rows == 775 ? 0.5 : 1.0);
     }
     for (const bool onXServer : {false, true}) {
         const std::vector<Round> &rounds = g_rounds[onXServer ? 1 : 0];
@@ -298,9 +298,10 @@ int main(int argc, char **argv) {
                 benchside::printFigure((std::string("start to first painted rows / ") + what + on).c_str(), ratio,
                                        benchside::Goal::AtMost, goal);
         };
-        figure("stock table window, wall time", kStock, &ProbeReport::wallUs, 1.0);
-        figure("stock table window, processor time", kStock, &ProbeReport::processorUs, 1.0);
-        figure("stock table window, peak memory", kStock, &ProbeReport::peakKb, 1.1);
+        // On a display, as a user starts it, the program aims to start faster than the stock window.
+        figure("stock table window, wall time", kStock, &ProbeReport::wallUs, onXServer ? 0.9 : 1.0);
+        figure("stock table window, processor time", kStock, &ProbeReport::processorUs, onXServer ? 0.9 : 1.0);
+        figure("stock table window, peak memory", kStock, &ProbeReport::peakKb, onXServer ? 1.0 : 1.1);
         figure("empty QMainWindow with a QTableView", kEmpty, &ProbeReport::wallUs, 1.5);
     }
     benchmark::Shutdown();
