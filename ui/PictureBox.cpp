@@ -23,14 +23,6 @@ void PictureBox::setBackgroundPicture(const std::string &imageBytes, const QImag
     update();
 }
 
-void PictureBox::setBackgroundPicture(const std::string &imageBytes, const QPixmap &decoded) {
-    bytes_ = imageBytes;
-    picture_ = bytes_.empty() ? QPixmap() : decoded;
-    decodedAhead_ = QImage();
-    decoded_ = true;
-    update();
-}
-
 const QPixmap &PictureBox::picture() const {
     if (!decoded_) {
         decoded_ = true;

@@ -23,16 +23,11 @@ public:
     // the picture is first drawn, so pictures never seen cost nothing, unless `decodedAhead`
     // already holds them decoded (pictures compiled into the program decoded).
     void setBackgroundPicture(const std::string &imageBytes, const QImage &decodedAhead = QImage());
-    // The bytes with the picture they decode to, kept by the caller from an earlier showing.
-    void setBackgroundPicture(const std::string &imageBytes, const QPixmap &decoded);
     void setBackgroundPicture(const QPixmap &picture);
     // The bytes last given, empty when none.
     const std::string &backgroundPictureBytes() const { return bytes_; }
     // The decoded picture (GUI thread).
     const QPixmap &picture() const;
-    // The picture once decoded (it has been drawn, or was given decoded), or nullptr: what a
-    // caller may keep without decoding anything.
-    const QPixmap *decodedPicture() const { return decoded_ && !picture_.isNull() ? &picture_ : nullptr; }
     Fit fit() const { return fit_; }
 
 signals:

@@ -176,8 +176,6 @@ void SlidePreview::showLoad(const Tiles &tiles, int frames, std::optional<QSize>
     // reads them.
     tiles_ = tiles;
     tilesMaximum_ = frames;
-    drawnFrames_.clear();
-    shownFrame_ = 0;
     if (tileSize) {
         c_.frame->setGeometry(c_.frame->x(), c_.bar->y() - tileSize->height() - 12, tileSize->width() + 4,
                               tileSize->height() + 4);
@@ -232,25 +230,8 @@ void SlidePreview::onBarMouseMoved(QPoint globalPosition) {
     c_.frame->move(std::clamp(centred, -parentLeft, c_.clientArea->width() - c_.frame->width() - parentLeft),
                    c_.frame->y());
     const bool held = k >= 1 && static_cast<size_t>(k) <= tiles_->size();
-    if (k != shownFrame_)
-        showFrame(held ? k : 0);
+    c_.picture->setBackgroundPicture(held ? (*tiles_)[static_cast<size_t>(k) - 1] : std::string());
     c_.pointer->move(c_.frame->x() + 4, c_.pointer->y());
-}
-
-void SlidePreview::showFrame(int k) {
-    if (const QPixmap *drawn = c_.picture->decodedPicture(); drawn && shownFrame_ > 0 && !drawnFrames_.contains(shownFrame_))
-        drawnFrames_.insert(shownFrame_, new QPixmap(*drawn),
-                            std::max<qsizetype>(1, qsizetype(drawn->width()) * drawn->height() * drawn->depth() / 8 / 1024));
-    shownFrame_ = k;
-    if (k == 0) {
-        c_.picture->setBackgroundPicture(std::string());
-        return;
-    }
-    const std::string &bytes = (*tiles_)[static_cast<size_t>(k) - 1];
-    if (const QPixmap *drawn = drawnFrames_.object(k))
-        c_.picture->setBackgroundPicture(bytes, *drawn);
-    else
-        c_.picture->setBackgroundPicture(bytes);
 }
 
 void SlidePreview::onPictureMouseMoved() {

@@ -7,7 +7,6 @@
 #include "core/Threads.h"
 #include "ui/PictureBox.h"
 
-#include <QCache>
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
@@ -66,8 +65,6 @@ private:
     // GUI thread: a load's outcome; `tileSize` for a load that has every frame.
     void showLoad(const Tiles &tiles, int frames, std::optional<QSize> tileSize, const QString &duration);
     void showBox(bool shown);
-    // Shows frame `k` (1 = the first; 0 = none) in the box, decoded already if it was drawn before.
-    void showFrame(int k);
 
     SlidePreviewControls c_;
     core::ProgramState &state_;
@@ -77,12 +74,6 @@ private:
     Tiles tiles_ = std::make_shared<const std::vector<std::string>>();
     int tilesMaximum_ = 0;
     bool ready_ = false;
-    // The frames of these tiles already drawn, decoded, by frame number (cost in kilobytes): a
-    // move back over the bar shows them without decoding them again. The frame shown now is
-    // `shownFrame_` (0: none); it joins them once it has been drawn.
-    static constexpr int kDrawnFramesKb = 16 * 1024;
-    QCache<int, QPixmap> drawnFrames_{kDrawnFramesKb};
-    int shownFrame_ = 0;
 };
 
 } // namespace ui

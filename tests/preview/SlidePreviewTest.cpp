@@ -287,22 +287,6 @@ TEST_P(SlidePreviewTest, HoverShowsTheFrameDrawnForThePosition) {
     EXPECT_TRUE(boxHidden());
 }
 
-TEST_P(SlidePreviewTest, AFrameDrawnBeforeIsShownAgainWithoutDecodingIt) {
-    previewEpisode(7);
-    const int y = barMiddleY();
-    ui::PictureBox *picture = controls().previewPicture;
-    moveMouseTo(198, y); // frame 119
-    const qint64 first = picture->picture().cacheKey();
-    moveMouseTo(68, y); // frame 1
-    EXPECT_NE(picture->picture().cacheKey(), first);
-    // Back over frame 119: the very picture decoded the first time, and it is frame 119.
-    moveMouseTo(198, y);
-    ASSERT_EQ(controls().previewBar->value(), 119);
-    EXPECT_EQ(picture->backgroundPictureBytes(), window->slidePreview()->tiles()->at(118));
-    EXPECT_EQ(picture->picture().cacheKey(), first);
-    EXPECT_LT(differingPixels(picture->picture().toImage(), drawnFrame(119)), 0.5);
-}
-
 TEST_P(SlidePreviewTest, MovingOntoThePictureHidesTheBox) {
     previewEpisode(7);
     moveMouseTo(198, barMiddleY());
