@@ -90,7 +90,8 @@ Query::Query(QString typed) : typed_(std::move(typed)) {
 }
 
 bool Query::occursInJoined(const QString &number, const QString &title, const QString &needle) const {
-    joined_.clear();
+    // Emptied, not cleared: clearing gives the buffer up, and every row would allocate it again.
+    joined_.resize(0);
     joined_.append(number).append(title);
     return text::findForward(joined_, needle) >= 0;
 }
