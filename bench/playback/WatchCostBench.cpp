@@ -10,7 +10,8 @@
 // (the program or browser and every child: renderer, GPU and utility processes) and its
 // proportional memory (PSS) at the end; then the mini player is minimised (the display runs a window
 // manager, as a desktop does) and measured for as long again. The sides take turns, rounds in
-// random order; the figures are medians of each round's ratio. A side whose picture does not move fails the run.
+// random order; the figures are medians of each round's ratio. A side whose picture does not move
+// fails the run.
 // LYM_WATCH_DETAIL=1 prints each process's processor time, to see where it goes.
 
 #include "OwnDisplay.h"

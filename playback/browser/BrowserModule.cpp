@@ -437,7 +437,7 @@ QString emulatorSetUp() {
     warnOnUnsupportedContent: false,
     showSwfDownload: false,
     logLevel: "error",
-    // Out of sight (the window minimised or covered) the page is hidden and draws nothing, but
+    // Minimised, the page is hidden and draws nothing, but
     // the movie goes on, its sound with it, ticked from a timer instead of the frames drawn.
     backgroundExecutionMode: "mainThread",
   };
