@@ -17,6 +17,7 @@
 #include "services/RunDirectory.h"
 #include "ui/Controls.h"
 #include "ui/FlatControls.h"
+#include "ui/Forms.h"
 #include "ui/MessageBox.h"
 #include "ui/NextPaint.h"
 #include "ui/Place.h"
@@ -48,8 +49,7 @@ using ui::place;
 
 // Labels show their texts as they are: a title that looks like markup is never rendered as such.
 QLabel *label(QWidget *parent, const char *name, int l, int t, int w, int h, const QString &text) {
-    auto *result = place(new QLabel(text, parent), name, l, t, w, h);
-    result->setTextFormat(Qt::PlainText);
+    QLabel *result = ui::plainLabel(parent, name, l, t, w, h, text);
     result->setFocusPolicy(Qt::NoFocus);
     return result;
 }
@@ -294,9 +294,10 @@ void MainWindow::setFocusRules() {
          std::initializer_list<QWidget *>{tvList_, searchResults_, seriesChoice_, audioChoice_, searchField_,
                                           playButton_, hoverPlayButton_, posterScrollBar_})
         focusable->setFocusPolicy(Qt::StrongFocus);
+    // Labels take no focus from a click or Tab; the time label is still given it when a combo box
+    // list closes.
     for (QLabel *l : findChildren<QLabel *>())
         l->setFocusPolicy(Qt::NoFocus);
-    previewTime_->setFocusPolicy(Qt::ClickFocus); // receives the focus when a combo box list closes
     // Tab goes as the window reads: the search field at the top, the two lists under it left to
     // right, the episodes, the play button; on the movie page the posters' bar and play button.
     QWidget *const readingOrder[] = {searchField_, seriesChoice_, audioChoice_, tvList_, searchResults_,

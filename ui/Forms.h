@@ -11,10 +11,22 @@
 
 namespace ui {
 
+// A label that draws its text directly even while it holds the keyboard focus. QLabel builds a
+// text document for a label that takes the focus (and for any that could) and from then on lays
+// it out again at each paint after a new text; the main window parks the focus on the slide
+// preview's time label, whose text changes at every move of the mouse over the bar.
+class PlainLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override { QWidget::focusInEvent(event); }
+    void focusOutEvent(QFocusEvent *event) override { QWidget::focusOutEvent(event); }
+};
 
 // A label whose text is never read as markup: texts from the network show as they are.
 inline QLabel *plainLabel(QWidget *parent, const char *name, int l, int t, int w, int h, const QString &text) {
-    auto *label = place(new QLabel(text, parent), name, l, t, w, h);
+    auto *label = place(new PlainLabel(text, parent), name, l, t, w, h);
     label->setTextFormat(Qt::PlainText);
     return label;
 }

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -215,6 +216,12 @@ TEST_F(EpisodeListTest, ClosingEitherChoiceListGivesTheFocusToThePreviewTime) {
         choice->showPopup();
         choice->hidePopup();
         EXPECT_EQ(window->focusWidget(), controls().previewTime) << choice->objectName().toStdString();
+        // Its text changes at every move over the preview bar: holding the focus must not make it
+        // lay that text out as a text document at each paint.
+        const QList<QObject *> parts = controls().previewTime->children();
+        EXPECT_TRUE(std::none_of(parts.begin(), parts.end(), [](const QObject *part) {
+            return std::string_view(part->metaObject()->className()) == "QWidgetTextControl";
+        }));
     }
 }
 
