@@ -92,11 +92,19 @@ void BM_SearchKeystroke_Program(benchmark::State &state) {
         controls.tvList->episodes()->setRows(grownRows(controls.tvList->episodes()->rows(), count));
     controls.searchField->setFocus();
     QCoreApplication::processEvents();
+    // The rows found arrive in one reset of the result list's model. The GUI thread sleeps until
+    // then, as the program's does, instead of spinning on the pool's lock that the search's worker
+    // takes too.
+    bool shown = false;
+    QObject::connect(controls.searchResults->model(), &QAbstractItemModel::modelReset, [&shown] { shown = true; });
     int i = 0;
     for (auto _ : state) {
+        shown = false;
         controls.searchField->setText(kTexts[i++ % 2]);
-        waitForWorkers();
+        while (!shown)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         controls.searchResults->viewport()->repaint();
+        waitForWorkers();
     }
     state.counters["rows"] = controls.searchResults->model()->rowCount();
     state.counters["watched"] = window.playHistory()->watched(core::Series::Tv, core::Audio::Mandarin).size();
