@@ -26,16 +26,21 @@ bool fetchForPage(const std::string &address, const std::vector<std::string> &he
     return net::streamRequest(address, headerLines, {onHead, onBody, stop});
 }
 
-// Hands the route table (the demo build's or a test's) to the web engine, which starts with the
-// first browser and reads its switches once.
-void routeWebEngineHosts() {
-    const std::string rules = browserHostRules(net::routes());
-    if (rules.empty())
-        return;
+// The web engine's switches, set before the first browser starts the engine, which reads them once.
+void setWebEngineSwitches() {
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    // Routed hosts answer on loopback; the pages that load from them are no secure context.
-    flags += " --host-resolver-rules=\"" + QByteArray::fromStdString(rules) +
-             "\" --disable-features=BlockInsecurePrivateNetworkRequests,PrivateNetworkAccessRespectPreflightResults";
+    // The emulator's WebAssembly is compiled function by function as the movie first calls each,
+    // not all of it ahead: most of it never runs for a given movie, and its machine code held some
+    // 30 MB of the page process's memory. A user's own script switches are left as they are.
+    if (!flags.contains("--js-flags"))
+        flags += " --js-flags=--wasm-lazy-compilation";
+    // The route table (the demo build's or a test's).
+    const std::string rules = browserHostRules(net::routes());
+    if (!rules.empty()) {
+        // Routed hosts answer on loopback; the pages that load from them are no secure context.
+        flags += " --host-resolver-rules=\"" + QByteArray::fromStdString(rules) +
+                 "\" --disable-features=BlockInsecurePrivateNetworkRequests,PrivateNetworkAccessRespectPreflightResults";
+    }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
 }
 
@@ -68,7 +73,7 @@ BrowserPlugin *module() {
             qWarning("the browser module could not be loaded: %s", qPrintable(loader.errorString()));
             return nullptr;
         }
-        routeWebEngineHosts();
+        setWebEngineSwitches();
         plugin->setPageFetch(&fetchForPage);
         return plugin;
     }();

@@ -12,7 +12,8 @@
 // manager, as a desktop does) and measured for as long again. The sides take turns, rounds in
 // random order; the figures are medians of each round's ratio. A side whose picture does not move
 // fails the run.
-// LYM_WATCH_DETAIL=1 prints each process's processor time, to see where it goes.
+// LYM_WATCH_DETAIL=1 prints each process's processor time and memory, to see where they go;
+// LYM_WATCH_ROUNDS=n runs n rounds instead of three, for trying a change out.
 
 #include "OwnDisplay.h"
 #include "Pictures.h"
@@ -49,7 +50,7 @@ namespace {
 
 constexpr int kWarmUpMs = 5000;
 constexpr int kMeasuredMs = 20000;
-constexpr int kRounds = 3;
+const int kRounds = qEnvironmentVariableIntValue("LYM_WATCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("LYM_WATCH_ROUNDS") : 3;
 // From minimising the mini player to measuring it: the page learns it is hidden and stops drawing.
 constexpr int kSettleMs = 3000;
 // Where each side's picture is on the benchmark's display: the mini player where the window
@@ -94,7 +95,8 @@ double spent(const std::map<int, std::pair<QByteArray, double>> &before,
     return total;
 }
 
-// Proportional memory of the process tree now, in kilobytes.
+// Proportional memory of the process tree now, in kilobytes; with LYM_WATCH_DETAIL set, each
+// process's share is printed.
 double treePssKb(int root) {
     double total = 0;
     for (int pid : benchside::processTree(root)) {
@@ -102,8 +104,12 @@ double treePssKb(int root) {
         if (!rollup.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray &line : rollup.readAll().split('\n'))
-            if (line.startsWith("Pss:"))
-                total += line.mid(4).trimmed().split(' ').value(0).toDouble();
+            if (line.startsWith("Pss:")) {
+                const double kb = line.mid(4).trimmed().split(' ').value(0).toDouble();
+                total += kb;
+                if (qEnvironmentVariableIsSet("LYM_WATCH_DETAIL"))
+                    std::printf("  %6d PSS %6.0f MB\n", pid, kb / 1024);
+            }
     }
     return total;
 }
