@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 #include <algorithm>
 
@@ -11,11 +12,36 @@ namespace {
 // The rounded rectangle a 1-pixel border is drawn along: on the pixel centres of the outer edge.
 QRectF borderRect(const QWidget *widget) { return QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5); }
 
-void drawRounded(QPainter &painter, const QRectF &rect, qreal radius, const FlatColours &colours) {
+// A control's rounded shape, its fill and 1-pixel border, over the whole control. Drawn once for
+// each size, radius, colours and pixel ratio and then copied: the controls under the slide
+// preview's box are painted again at every move of the mouse over the bar, and outlining a
+// rounded rectangle was the dearest part of their paint. Leaves the painter antialiasing.
+void drawRounded(QPainter &painter, const QWidget *control, qreal radius, const FlatColours &colours) {
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(colours.border.isValid() ? QPen(colours.border, 1) : QPen(Qt::NoPen));
-    painter.setBrush(colours.background.isValid() ? QBrush(colours.background) : QBrush(Qt::NoBrush));
-    painter.drawRoundedRect(rect, radius, radius);
+    const qreal ratio = control->devicePixelRatioF();
+    const auto colourName = [](const QColor &colour) {
+        return colour.isValid() ? colour.name(QColor::HexArgb) : QStringLiteral("none");
+    };
+    const QString key = QStringLiteral("lym-rounded %1x%2 %3 %4 %5 %6")
+                            .arg(control->width())
+                            .arg(control->height())
+                            .arg(radius)
+                            .arg(colourName(colours.border), colourName(colours.background))
+                            .arg(ratio);
+    QPixmap shape;
+    if (!QPixmapCache::find(key, &shape)) {
+        shape = QPixmap((QSizeF(control->size()) * ratio).toSize());
+        shape.setDevicePixelRatio(ratio);
+        shape.fill(Qt::transparent);
+        QPainter drawing(&shape);
+        drawing.setRenderHint(QPainter::Antialiasing);
+        drawing.setPen(colours.border.isValid() ? QPen(colours.border, 1) : QPen(Qt::NoPen));
+        drawing.setBrush(colours.background.isValid() ? QBrush(colours.background) : QBrush(Qt::NoBrush));
+        drawing.drawRoundedRect(borderRect(control), radius, radius);
+        drawing.end();
+        QPixmapCache::insert(key, shape);
+    }
+    painter.drawPixmap(0, 0, shape);
 }
 
 } // namespace
@@ -27,7 +53,7 @@ RoundedFrame::RoundedFrame(const FlatColours &colours, qreal radius, QWidget *pa
 
 void RoundedFrame::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    drawRounded(painter, borderRect(this), radius_, colours_);
+    drawRounded(painter, this, radius_, colours_);
 }
 
 FlatButton::FlatButton(const QString &caption, const Look &look, QWidget *parent)
@@ -41,7 +67,7 @@ void FlatButton::paintEvent(QPaintEvent *) {
                                  : underMouse() ? look_.hover
                                                 : look_.normal;
     QPainter painter(this);
-    drawRounded(painter, borderRect(this), look_.radius, colours);
+    drawRounded(painter, this, look_.radius, colours);
     if (hasFocus()) { // keyboard users see where they are: a ring just inside the edge
         QColor ring = colours.text;
         ring.setAlphaF(0.6f);
@@ -60,8 +86,7 @@ FlatProgressBar::FlatProgressBar(const FlatColours &trough, const QColor &chunk,
 
 void FlatProgressBar::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    const QRectF outline = borderRect(this);
-    drawRounded(painter, outline, radius_, trough_);
+    drawRounded(painter, this, radius_, trough_);
     const qint64 span = qint64(maximum()) - minimum();
     if (span <= 0 || value() <= minimum())
         return;
