@@ -9,7 +9,9 @@
 // after 5 s of warm-up, 20 s of playing are measured: the processor time of the whole process tree
 // (the program or browser and every child: renderer, GPU and utility processes) and its
 // proportional memory (PSS) at the end; then the mini player is minimised (the display runs a window
-// manager, as a desktop does) and measured for as long again. The sides take turns, rounds in
+// manager, as a desktop does) and measured for as long again. The movie streams a tone: its sound
+// must go on while the player is minimised (the engine's audio service keeps working), or the
+// run fails. The sides take turns, rounds in
 // random order; the figures are medians of each round's ratio. A side whose picture does not move
 // fails the run.
 // LYM_WATCH_DETAIL=1 prints each process's processor time and memory, to see where they go;
@@ -95,6 +97,19 @@ double spent(const std::map<int, std::pair<QByteArray, double>> &before,
     return total;
 }
 
+// The part of that time the web engine's audio service spent: it works while sound plays, and the
+// engine stops it after some seconds of silence.
+double soundSpent(const std::map<int, std::pair<QByteArray, double>> &before,
+                  const std::map<int, std::pair<QByteArray, double>> &after) {
+    double total = 0;
+    for (const auto &[pid, now] : after)
+        if (now.first.contains("AudioService")) {
+            const auto was = before.find(pid);
+            total += now.second - (was == before.end() ? 0 : was->second.second);
+        }
+    return total;
+}
+
 // Proportional memory of the process tree now, in kilobytes; with LYM_WATCH_DETAIL set, each
 // process's share is printed.
 double treePssKb(int root) {
@@ -132,6 +147,8 @@ struct Watch {
     double processorSeconds = 0;
     double pssKb = 0;
     double minimisedSeconds = 0; // over the same time, once minimised (the mini player only)
+    double soundSeconds = 0;     // the audio service's part of processorSeconds
+    double minimisedSoundSeconds = 0; // and of minimisedSeconds
 };
 
 // Starts a side, waits until its picture moves, warms up, measures, ends the side. With
@@ -170,7 +187,9 @@ std::optional<Watch> watch(QProcess &side, const std::function<std::optional<QRe
     const int root = int(side.processId());
     const auto before = treeProcessorSeconds(root);
     QTest::qWait(kMeasuredMs);
-    Watch result{spent(before, treeProcessorSeconds(root)), treePssKb(root)};
+    const auto seen = treeProcessorSeconds(root);
+    Watch result{spent(before, seen), treePssKb(root)};
+    result.soundSeconds = soundSpent(before, seen);
     const bool stillMoving = pictureMoves(*shown);
     if (stillMoving && minimise) {
         if (!minimise()) {
@@ -181,11 +200,19 @@ std::optional<Watch> watch(QProcess &side, const std::function<std::optional<QRe
         QTest::qWait(kSettleMs);
         const auto hidden = treeProcessorSeconds(root);
         QTest::qWait(kMeasuredMs);
-        result.minimisedSeconds = spent(hidden, treeProcessorSeconds(root));
+        const auto out = treeProcessorSeconds(root);
+        result.minimisedSeconds = spent(hidden, out);
+        result.minimisedSoundSeconds = soundSpent(hidden, out);
     }
     end();
     if (!stillMoving) {
         std::fprintf(stderr, "bench_watch_cost: the picture in %s stopped moving\n", name);
+        return std::nullopt;
+    }
+    // The processor time is counted in hundredths of a second: playing sound costs several.
+    if (minimise && (result.soundSeconds < 0.05 || result.minimisedSoundSeconds < result.soundSeconds / 4)) {
+        std::fprintf(stderr, "bench_watch_cost: %s played no sound, or stopped it while minimised (its audio service "
+                     "%.2f s minimised against %.2f s in sight)\n", name, result.minimisedSoundSeconds, result.soundSeconds);
         return std::nullopt;
     }
     return result;
@@ -283,9 +310,10 @@ int main(int argc, char **argv) {
         theirs.push_back(browser->processorSeconds);
         oursMb.push_back(mini->pssKb / 1024);
         theirsMb.push_back(browser->pssKb / 1024);
-        std::printf("round %d: processor time %.2f s against %.2f s, PSS %.0f MB against %.0f MB; minimised %.2f s\n",
+        std::printf("round %d: processor time %.2f s against %.2f s, PSS %.0f MB against %.0f MB; minimised %.2f s; "
+                    "sound %.2f s in sight, %.2f s minimised\n",
                     round + 1, mini->processorSeconds, browser->processorSeconds, mini->pssKb / 1024,
-                    browser->pssKb / 1024, mini->minimisedSeconds);
+                    browser->pssKb / 1024, mini->minimisedSeconds, mini->soundSeconds, mini->minimisedSoundSeconds);
         std::fflush(stdout);
     }
     std::printf("medians over %d s of playing: processor time %.2f s against Chromium's %.2f s, PSS %.0f MB "

@@ -444,6 +444,48 @@ QString emulatorSetUp() {
   // The player asks for gamepads at every frame, and each page that asks makes the engine poll
   // them sixty times a second for as long as it plays; no movie here uses one.
   Object.defineProperty(Navigator.prototype, "getGamepads", { value: () => [], configurable: true });
+  // The player asks for a tick at every frame the screen shows, sixty a second, while a movie
+  // runs at its own rate (often 12 to 30 frames a second) and its picture changes only at its
+  // frames; each tick wakes the page and the engine's compositor, a frame of the movie due or not.
+  // Once the movie's rate is known, a tick comes from a timer when the movie's next frame is due,
+  // and the ticks between are left out. A movie as fast as the screen, or a hidden page, gets the
+  // screen's frames as before (a hidden page none: the player ticks on a timer of its own then).
+  const screenFrame = window.requestAnimationFrame.bind(window);
+  const cancelScreenFrame = window.cancelAnimationFrame.bind(window);
+  let fastestRate = 0; // frames a second of the fastest movie in the page
+  let movieFrame = 0;  // ms between its frames; 0 while unknown or as fast as the screen
+  let due = 0;         // when its next frame is due
+  document.addEventListener("loadedmetadata", (event) => {
+    const rate = Number(event.target && event.target.metadata && event.target.metadata.frameRate);
+    if (!(rate > 0)) return;
+    fastestRate = Math.max(fastestRate, rate);
+    movieFrame = fastestRate < 50 ? 1000 / fastestRate : 0;
+  }, true);
+  const ticks = new Map(); // tick id -> its timer; the ids are negative, apart from the screen's
+  let lastTickId = 0;
+  window.requestAnimationFrame = function (callback) {
+    if (!movieFrame || document.hidden) return screenFrame(callback);
+    const now = performance.now();
+    if (now - due > movieFrame) due = now; // late by more than a frame (a busy machine, the page
+                                           // shown again): the count starts anew
+    const id = --lastTickId;
+    // A millisecond after the frame is due: timers count whole milliseconds, and a tick a
+    // fraction early would find no frame due.
+    ticks.set(id, setTimeout(() => {
+      ticks.delete(id);
+      due += movieFrame;
+      if (document.hidden) screenFrame(callback); else callback(performance.now());
+    }, Math.max(0, due - now) + 1));
+    return id;
+  };
+  window.cancelAnimationFrame = function (id) {
+    if (ticks.has(id)) {
+      clearTimeout(ticks.get(id));
+      ticks.delete(id);
+    } else {
+      cancelScreenFrame(id);
+    }
+  };
   // A movie never scripts the page: an embed's or object's own allowScriptAccess (one template
   // says "always") would win over the setting above, so it reads "never" before the emulator
   // looks at the element.

@@ -153,6 +153,31 @@ TEST_F(FlashTest, AMovieWhoseAnswerEndsLatePlays) {
     EXPECT_EQ(runInPage(browser, QStringLiteral("return document.querySelector('ruffle-embed').readyState;")).toInt(), 2);
 }
 
+// The emulator is ticked at the movie's own rate (the simulator's movie: 15 frames a second), not
+// at the screen's sixty, and the picture moves. A busy machine can only make ticks later, never
+// closer together, so the check holds under any load.
+TEST_F(FlashTest, TheEmulatorTicksAtTheMoviesFrameRate) {
+    QWidget *browser = playOnSite(0, 11, 0);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(playsVideo(browser)) << "the movie never started";
+    const double thirtyTicksMs = runInPage(browser, QStringLiteral(R"(
+        return await new Promise((resolve) => {
+          const ask = window.requestAnimationFrame;
+          let ticks = 0, first = 0;
+          window.requestAnimationFrame = (callback) => ask.call(window, (time) => {
+            const now = performance.now();
+            if (ticks++ === 0) first = now;
+            if (ticks === 31) {
+              window.requestAnimationFrame = ask;
+              resolve(now - first);
+            }
+            callback(time);
+          });
+        });)"), 60000).toDouble();
+    EXPECT_GE(thirtyTicksMs, 30 * 1000.0 / 15 * 0.9) << "30 ticks came in " << thirtyTicksMs << " ms";
+    EXPECT_TRUE(playsVideo(browser)) << "the picture stood still";
+}
+
 // While the movie loads the player area is black, as a player's stage is, never white.
 TEST_F(FlashTest, ThePlayerAreaIsBlackUntilTheFirstFrame) {
     sim().setFault(net::kPlayerHost, servicesim::Fault::Stall); // the movie never comes

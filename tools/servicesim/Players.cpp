@@ -108,11 +108,16 @@ std::string makeMovie(std::string_view id, const std::string &caption) {
     const QString output = work.filePath(QStringLiteral("movie.swf"));
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The movie streams a tone with its frames, as the sites' videos stream their sound, so
+    // playing it costs what a fan's play costs and its sound can be followed.
     process.start(ffmpeg, {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                           QStringLiteral("testsrc=size=640x360:rate=15:duration=4"), QStringLiteral("-vf"), filter,
-                           QStringLiteral("-c:v"), QStringLiteral("flv1"), QStringLiteral("-q:v"), QStringLiteral("4"),
-                           QStringLiteral("-an"), QStringLiteral("-y"), output});
+                           QStringLiteral("testsrc=size=640x360:rate=15:duration=4"), QStringLiteral("-f"),
+                           QStringLiteral("lavfi"), QStringLiteral("-i"),
+                           QStringLiteral("sine=frequency=440:sample_rate=22050:duration=4"), QStringLiteral("-vf"),
+                           filter, QStringLiteral("-c:v"), QStringLiteral("flv1"), QStringLiteral("-q:v"),
+                           QStringLiteral("4"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
+                           QStringLiteral("-b:a"), QStringLiteral("64k"), QStringLiteral("-y"), output});
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         process.kill();
         process.waitForFinished(5000);
