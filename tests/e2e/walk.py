@@ -463,15 +463,23 @@ class Walk:
             return regions_differ(first, s.grab("playing-2"), area) > 0.01
 
         wait_until(moves, 60, 0.5, "the picture to move again")
-        # Minimised, the page is hidden and draws nothing, but the movie plays on, its sound with
-        # it: a hidden page draws no frames, so the emulator is ticked from a timer of its own (a
-        # worker that asks for each of the movie's frames). The test counts those requests.
-        page_evaluate(s.debug_port, """window.lymTicks = 0; {
+        # Minimised, the page is hidden and shows nothing, but the movie plays on, its sound with
+        # it: a hidden page gets no screen frames, so the emulator is ticked from a timer of its
+        # own (a worker that asks for each of the movie's frames). The test counts those requests,
+        # and the pieces of sound the emulator hands the page's audio output that are not silent
+        # (the simulator's movie streams a tone).
+        page_evaluate(s.debug_port, """window.lymTicks = 0; window.lymSound = 0; {
           const PageWorker = window.Worker;
           window.Worker = function (...made) {
             const worker = new PageWorker(...made);
             worker.addEventListener("message", () => ++window.lymTicks);
             return worker;
+          };
+          const start = AudioBufferSourceNode.prototype.start;
+          AudioBufferSourceNode.prototype.start = function (...when) {
+            if (document.hidden && this.buffer && this.buffer.getChannelData(0).some((v) => Math.abs(v) > 0.01))
+              ++window.lymSound;
+            return start.apply(this, when);
           };
         } true""")
         s.x("windowminimize", "--sync", wid, check_result=False)
@@ -480,6 +488,8 @@ class Walk:
                    "the page to learn it is out of sight")
         wait_until(lambda: page_evaluate(s.debug_port, "window.lymTicks") >= 15, 30, 0.3,
                    "the movie to go on (15 frames) while the player is minimised")
+        wait_until(lambda: page_evaluate(s.debug_port, "window.lymSound") >= 5, 30, 0.3,
+                   "the sound to go on while the player is minimised")
         check(self.media_property("PlaybackStatus") == "(<'Playing'>,)", "the bus says the minimised player stopped")
         # Raise brings the minimised player back.
         self.media_player("org.mpris.MediaPlayer2.Raise")
