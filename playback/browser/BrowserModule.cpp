@@ -461,8 +461,8 @@ QString emulatorSetUp() {
     fastestRate = Math.max(fastestRate, rate);
     movieFrame = fastestRate < 50 ? 1000 / fastestRate : 0;
   }, true);
-  const ticks = new Map(); // tick id -> its timer; the ids are negative, apart from the screen's
-  let lastTickId = 0;
+  const ticks = new Map(); // tick id -> what it waits for: { timer } or, hidden meanwhile, { frame }
+  let lastTickId = 0;      // tick ids are negative, apart from the screen's frames' own
   window.requestAnimationFrame = function (callback) {
     if (!movieFrame || document.hidden) return screenFrame(callback);
     const now = performance.now();
@@ -471,20 +471,25 @@ QString emulatorSetUp() {
     const id = --lastTickId;
     // A millisecond after the frame is due: timers count whole milliseconds, and a tick a
     // fraction early would find no frame due.
-    ticks.set(id, setTimeout(() => {
-      ticks.delete(id);
+    const timer = setTimeout(() => {
       due += movieFrame;
-      if (document.hidden) screenFrame(callback); else callback(performance.now());
-    }, Math.max(0, due - now) + 1));
+      if (!document.hidden) {
+        ticks.delete(id);
+        callback(performance.now());
+        return;
+      }
+      // Hidden meanwhile: the tick waits for the page to be shown, as the screen's frames do, and
+      // can still be called off by its id.
+      ticks.set(id, { frame: screenFrame((time) => { ticks.delete(id); callback(time); }) });
+    }, Math.max(0, due - now) + 1);
+    ticks.set(id, { timer });
     return id;
   };
   window.cancelAnimationFrame = function (id) {
-    if (ticks.has(id)) {
-      clearTimeout(ticks.get(id));
-      ticks.delete(id);
-    } else {
-      cancelScreenFrame(id);
-    }
+    const tick = ticks.get(id);
+    if (!tick) return cancelScreenFrame(id);
+    ticks.delete(id);
+    if (tick.timer !== undefined) clearTimeout(tick.timer); else cancelScreenFrame(tick.frame);
   };
   // A movie never scripts the page: an embed's or object's own allowScriptAccess (one template
   // says "always") would win over the setting above, so it reads "never" before the emulator

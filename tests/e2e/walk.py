@@ -498,6 +498,20 @@ class Walk:
         wait_until(lambda: page_evaluate(s.debug_port, "document.visibilityState") == "visible", 15, 0.2,
                    "the page to learn it is in sight again")
         wait_until(moves, 60, 0.5, "the picture to move after the minimised player came back")
+        # And it is ticked at the movie's rate (15 frames a second) again, once: a tick that was
+        # under way when the page was hidden must not go on beside the ticks after it. A busy
+        # machine can only make ticks later, never closer together.
+        page_evaluate(s.debug_port, """window.lymTickTimes = []; {
+          const ask = window.requestAnimationFrame;
+          window.requestAnimationFrame = (callback) => ask.call(window, (time) => {
+            if (window.lymTickTimes.length < 31) window.lymTickTimes.push(performance.now());
+            callback(time);
+          });
+        } true""")
+        wait_until(lambda: page_evaluate(s.debug_port, "window.lymTickTimes.length") >= 31, 30, 0.3,
+                   "thirty ticks after the player came back")
+        span = page_evaluate(s.debug_port, "window.lymTickTimes[30] - window.lymTickTimes[0]")
+        check(span >= 30 * 1000 / 15 * 0.9, f"thirty ticks came in {span:.0f} ms after the player came back")
 
     def switch_site(self, wid, site="乐视", player_path="/20150110_letv.swf"):
         self.step("07-site")
