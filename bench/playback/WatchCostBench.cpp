@@ -81,14 +81,19 @@ std::map<int, std::pair<QByteArray, double>> treeProcessorSeconds(int root) {
     return times;
 }
 
+// The processor time process `pid` spent since `before` was read, `now` its reading since.
+double spentBy(const std::map<int, std::pair<QByteArray, double>> &before, int pid, double now) {
+    const auto was = before.find(pid);
+    return now - (was == before.end() ? 0 : was->second.second);
+}
+
 // The processor time spent between two readings of a tree, in seconds; with LYM_WATCH_DETAIL set,
 // each process's share is printed.
 double spent(const std::map<int, std::pair<QByteArray, double>> &before,
              const std::map<int, std::pair<QByteArray, double>> &after) {
     double total = 0;
     for (const auto &[pid, now] : after) {
-        const auto was = before.find(pid);
-        const double delta = now.second - (was == before.end() ? 0 : was->second.second);
+        const double delta = spentBy(before, pid, now.second);
         total += delta;
         if (qEnvironmentVariableIsSet("LYM_WATCH_DETAIL"))
             std::printf("  %6d %-40s %6.2f s\n", pid, now.first.constData(), delta);
@@ -102,10 +107,8 @@ double soundSpent(const std::map<int, std::pair<QByteArray, double>> &before,
                   const std::map<int, std::pair<QByteArray, double>> &after) {
     double total = 0;
     for (const auto &[pid, now] : after)
-        if (now.first.contains("AudioService")) {
-            const auto was = before.find(pid);
-            total += now.second - (was == before.end() ? 0 : was->second.second);
-        }
+        if (now.first.contains("AudioService"))
+            total += spentBy(before, pid, now.second);
     return total;
 }
 
