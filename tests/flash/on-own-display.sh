@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command on a private X server: Xvfb picks a free display itself (-displayfd), so test
 # programs started side by side never share or race for one. The server ends with the command.
+# A private session bus comes with it, as with a user's desktop: with a display and no bus, the web
+# engine's D-Bus library forks from the running program to start one, and under the address
+# sanitizer that child can spin for ever on an allocator lock held at the fork.
 # OWN_DISPLAY_SCREEN sets its screen (default 1280x1024x24); OWN_DISPLAY_WM names a window manager
 # to run on it (windows can then be minimised, as on a user's desktop).
 set -euo pipefail
@@ -9,7 +12,8 @@ work=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 "${OWN_DISPLAY_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$work/display" 2>/dev/null &
 server=$!
 manager=
-trap 'kill $manager $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$work"' EXIT
+bus=
+trap 'kill $manager $bus $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 200); do
   [ -s "$work/display" ] && break
   kill -0 $server 2>/dev/null || { echo "on-own-display: Xvfb did not start" >&2; exit 1; }
@@ -17,6 +21,17 @@ for _ in $(seq 200); do
 done
 [ -s "$work/display" ] || { echo "on-own-display: Xvfb gave no display" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb
+if command -v dbus-daemon >/dev/null; then
+  dbus-daemon --session --nofork --address="unix:dir=$work" --print-address=4 4>"$work/bus" 2>/dev/null &
+  bus=$!
+  for _ in $(seq 200); do
+    [ -s "$work/bus" ] && break
+    kill -0 $bus 2>/dev/null || { echo "on-own-display: dbus-daemon did not start" >&2; exit 1; }
+    sleep 0.05
+  done
+  [ -s "$work/bus" ] || { echo "on-own-display: dbus-daemon gave no address" >&2; exit 1; }
+  export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")"
+fi
 if [ -n "${OWN_DISPLAY_WM:-}" ]; then
   "$OWN_DISPLAY_WM" >/dev/null 2>&1 &
   manager=$!
