@@ -137,6 +137,8 @@ int main(int argc, char *argv[]) {
 #ifndef _WIN32
     catchEndSignals();
 #endif
+    // The demo build's routes, which the embedded browser's settings name.
+    net::installDemoRoutes();
     // The embedded browser is loaded later from its module, but some of its settings must be made
     // before the application object.
     playback::prepareBrowserBeforeApplication();
@@ -159,7 +161,6 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     ui::useProgramLook();
-    net::installDemoRoutes();
     // The demo build watches its own event loop when a test names a log for the stalls it finds.
     const core::StallWatch stallWatch(net::demoSimulatorPort() != 0 ? qgetenv("LYM_STALL_LOG").toStdString() : std::string());
     // And tests that run it as a process may have it log its windows and act out a few steps.

@@ -26,9 +26,12 @@ bool fetchForPage(const std::string &address, const std::vector<std::string> &he
     return net::streamRequest(address, headerLines, {onHead, onBody, stop});
 }
 
+// The engine's switches as the user's environment gave them, read before the program changed them.
+QByteArray g_userSwitches;
+
 // The web engine's switches, set before the first browser starts the engine, which reads them once.
 void setWebEngineSwitches() {
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    QByteArray flags = g_userSwitches;
     // The emulator's WebAssembly is compiled function by function as the movie first calls each,
     // not all of it ahead: most of it never runs for a given movie, and its machine code held some
     // 30 MB of the page process's memory. A user's own script switches are left as they are.
@@ -73,6 +76,7 @@ BrowserPlugin *module() {
             qWarning("the browser module could not be loaded: %s", qPrintable(loader.errorString()));
             return nullptr;
         }
+        // Again, for a route table set since (in place: see prepareBrowserBeforeApplication).
         setWebEngineSwitches();
         plugin->setPageFetch(&fetchForPage);
         return plugin;
@@ -83,6 +87,15 @@ BrowserPlugin *module() {
 } // namespace
 
 void prepareBrowserBeforeApplication() {
+    // Every variable the browser's start writes exists from here on, before the program has
+    // other threads: later writes then replace a value in place. Adding a variable could move
+    // the table of variables while another thread reads it (the transfer library looks up
+    // proxies, the C library the time zone) and crash that thread.
+    g_userSwitches = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    setWebEngineSwitches();
+    // The engine sets this one for the graphics library as it starts, always to "true".
+    if (!qEnvironmentVariableIsSet("force_s3tc_enable"))
+        qputenv("force_s3tc_enable", "true");
 #ifndef _WIN32
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

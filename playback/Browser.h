@@ -25,6 +25,9 @@ namespace playback {
 // context would otherwise be a software renderer started with the application object at every
 // start (about 110 ms and 57 MB more on such a machine) for an engine that refuses WebGL on it and
 // composites in software either way; the browser module then draws its views in software.
+// It also makes every environment variable the engine's start writes (its switches, from the
+// route table as it stands; loading the module sets them again): called first thing, while the
+// program has no other thread that could be reading the environment as a variable is added.
 void prepareBrowserBeforeApplication();
 // Takes back, once the application object is made, what only its start needed, so that programs
 // started from here (the system's browser, the updated program) find the environment as it was.
