@@ -8,8 +8,9 @@
 // (a page shared with this process would count only half in the program's memory). Once the picture moves,
 // after 5 s of warm-up, 20 s of playing are measured: the processor time of the whole process tree
 // (the program or browser and every child: renderer, GPU and utility processes) and its
-// proportional memory (PSS) at the end; then the mini player is minimised (the display runs a window
-// manager, as a desktop does) and measured for as long again. The sides take turns, rounds in
+// proportional memory (PSS) at the end; then the side is minimised (the display runs a window
+// manager, as a desktop does) and measured for as long again. Chromium's minimised share is printed
+// beside the mini player's: what the same emulator costs out of sight in the browser. The sides take turns, rounds in
 // random order; the figures are medians of each round's ratio. A side whose picture does not move
 // fails the run, and so does a mini player whose sound (the movie streams a tone) stops while it
 // is minimised: the engine's audio service stops working then.
@@ -72,8 +73,10 @@ std::map<int, std::pair<QByteArray, double>> treeProcessorSeconds(int root) {
         // After the name: state is field 3 of the line, utime 14 and stime 15.
         QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
         QByteArray name = line.mid(line.indexOf('(') + 1, line.lastIndexOf(')') - line.indexOf('(') - 1);
-        if (command.open(QIODevice::ReadOnly)) // the kind of a browser's process: --type=renderer, gpu-process ...
-            for (const QByteArray &argument : command.readAll().split('\0'))
+        // The kind of a browser's process: --type=renderer, gpu-process ... A browser's child may
+        // have rewritten its command line as one text, its arguments parted by spaces.
+        if (command.open(QIODevice::ReadOnly))
+            for (const QByteArray &argument : command.readAll().replace('\0', ' ').split(' '))
                 if (argument.startsWith("--type=") || argument.startsWith("--utility-sub-type="))
                     name += ' ' + argument.mid(argument.indexOf('=') + 1);
         times[pid] = {name, (fields.value(11).toDouble() + fields.value(12).toDouble()) / ticks};
@@ -148,7 +151,7 @@ bool pictureMoves(const QRect &area) {
 struct Watch {
     double processorSeconds = 0;
     double pssKb = 0;
-    double minimisedSeconds = 0; // over the same time, once minimised (the mini player only)
+    double minimisedSeconds = 0; // over the same time, once minimised
     double soundSeconds = 0;     // the audio service's part of processorSeconds
     double minimisedSoundSeconds = 0; // and of minimisedSeconds
 };
@@ -273,7 +276,22 @@ std::optional<Watch> watchChromium(const QString &chromium) {
     browser.start(chromium, arguments);
     // The middle of the window: its content, whatever frame the window system draws.
     const QRect middle = kBrowserWindow.adjusted(100, 100, -100, -100);
-    return watch(browser, [&] { return std::optional<QRect>(middle); }, "Chromium");
+    // Its app window (and any other it shows), minimised the same way.
+    const auto minimise = [&] {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--pid"), QString::number(browser.processId())});
+        if (!search.waitForFinished(15000))
+            return false;
+        const QList<QByteArray> windows = search.readAllStandardOutput().trimmed().split('\n');
+        for (const QByteArray &window : windows)
+            if (window.isEmpty() || QProcess::execute(QStringLiteral("xdotool"),
+                                                      {QStringLiteral("windowminimize"), QStringLiteral("--sync"),
+                                                       QString::fromLatin1(window)}) != 0)
+                return false;
+        return true;
+    };
+    return watch(browser, [&] { return std::optional<QRect>(middle); }, "Chromium", minimise);
 }
 
 } // namespace
@@ -291,7 +309,7 @@ int main(int argc, char **argv) {
     }
     servicesim::Simulator &sim = benchplay::startSimulator();
 
-    std::vector<double> processorRatios, memoryRatios, minimisedRatios;
+    std::vector<double> processorRatios, memoryRatios, minimisedRatios, browserMinimisedRatios;
     std::vector<double> ours, theirs, oursMb, theirsMb;
     std::mt19937 shuffler(20261214);
     for (int round = 0; round < kRounds; ++round) {
@@ -308,20 +326,24 @@ int main(int argc, char **argv) {
         processorRatios.push_back(mini->processorSeconds / browser->processorSeconds);
         memoryRatios.push_back(mini->pssKb / browser->pssKb);
         minimisedRatios.push_back(mini->minimisedSeconds / mini->processorSeconds);
+        browserMinimisedRatios.push_back(browser->minimisedSeconds / browser->processorSeconds);
         ours.push_back(mini->processorSeconds);
         theirs.push_back(browser->processorSeconds);
         oursMb.push_back(mini->pssKb / 1024);
         theirsMb.push_back(browser->pssKb / 1024);
-        std::printf("round %d: processor time %.2f s against %.2f s, PSS %.0f MB against %.0f MB; minimised %.2f s; "
-                    "sound %.2f s in sight, %.2f s minimised\n",
+        std::printf("round %d: processor time %.2f s against %.2f s, PSS %.0f MB against %.0f MB; minimised %.2f s "
+                    "against %.2f s; sound %.2f s in sight, %.2f s minimised\n",
                     round + 1, mini->processorSeconds, browser->processorSeconds, mini->pssKb / 1024,
-                    browser->pssKb / 1024, mini->minimisedSeconds, mini->soundSeconds, mini->minimisedSoundSeconds);
+                    browser->pssKb / 1024, mini->minimisedSeconds, browser->minimisedSeconds, mini->soundSeconds,
+                    mini->minimisedSoundSeconds);
         std::fflush(stdout);
     }
     std::printf("medians over %d s of playing: processor time %.2f s against Chromium's %.2f s, PSS %.0f MB "
                 "against %.0f MB\n",
                 kMeasuredMs / 1000, benchside::median(ours), benchside::median(theirs), benchside::median(oursMb),
                 benchside::median(theirsMb));
+    std::printf("minimised / in sight: the mini player %.2f, Chromium %.2f\n", benchside::median(minimisedRatios),
+                benchside::median(browserMinimisedRatios));
     benchside::printFigure("playing 20 s, the mini player / Chromium with the same emulator, processor time",
                            benchside::median(processorRatios), benchside::Goal::AtMost, 0.8);
     benchside::printFigure("playing 20 s, the mini player / Chromium with the same emulator, memory (PSS)",
