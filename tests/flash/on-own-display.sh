@@ -9,27 +9,27 @@
 set -euo pipefail
 command -v Xvfb >/dev/null || { echo "on-own-display: Xvfb is not installed" >&2; exit 1; }
 work=$(mktemp -d)
+# Waits until process $2 ($3) has written what it gives ($4) into file $1, as it does once started.
+await_start() {
+  for _ in $(seq 200); do
+    [ -s "$1" ] && return 0
+    kill -0 "$2" 2>/dev/null || { echo "on-own-display: $3 did not start" >&2; exit 1; }
+    sleep 0.05
+  done
+  echo "on-own-display: $3 gave no $4" >&2
+  exit 1
+}
 Xvfb -displayfd 3 -screen 0 "${OWN_DISPLAY_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$work/display" 2>/dev/null &
 server=$!
 manager=
 bus=
 trap 'kill $manager $bus $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 200); do
-  [ -s "$work/display" ] && break
-  kill -0 $server 2>/dev/null || { echo "on-own-display: Xvfb did not start" >&2; exit 1; }
-  sleep 0.05
-done
-[ -s "$work/display" ] || { echo "on-own-display: Xvfb gave no display" >&2; exit 1; }
+await_start "$work/display" $server Xvfb display
 export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb
 if command -v dbus-daemon >/dev/null; then
   dbus-daemon --session --nofork --address="unix:dir=$work" --print-address=4 4>"$work/bus" 2>/dev/null &
   bus=$!
-  for _ in $(seq 200); do
-    [ -s "$work/bus" ] && break
-    kill -0 $bus 2>/dev/null || { echo "on-own-display: dbus-daemon did not start" >&2; exit 1; }
-    sleep 0.05
-  done
-  [ -s "$work/bus" ] || { echo "on-own-display: dbus-daemon gave no address" >&2; exit 1; }
+  await_start "$work/bus" $bus dbus-daemon address
   export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")"
 fi
 if [ -n "${OWN_DISPLAY_WM:-}" ]; then
