@@ -161,11 +161,13 @@ std::string browserHostRules(const std::vector<net::Route> &routes) {
         if (route.port == 443 || route.toHost.empty())
             continue;
         std::string from = route.host.empty() ? "*" : route.host;
+        // Appended piece by piece: GCC 12 misreads `":" + std::to_string(...)` as an overlapping
+        // copy in optimised builds (-Wrestrict).
         if (route.port != 0)
-            from += ":" + std::to_string(route.port);
+            from.append(":").append(std::to_string(route.port));
         if (!rules.empty())
             rules += ",";
-        rules += "MAP " + from + " " + route.toHost + ":" + std::to_string(route.toPort);
+        rules.append("MAP ").append(from).append(" ").append(route.toHost).append(":").append(std::to_string(route.toPort));
     }
     return rules;
 }
