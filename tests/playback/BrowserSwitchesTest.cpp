@@ -11,7 +11,9 @@
 
 #include <memory>
 
-extern char **environ;
+// The C library's table of variables, as POSIX systems keep it; Windows keeps a block of its own.
+#ifndef _WIN32
+#include <unistd.h>
 
 namespace {
 
@@ -41,3 +43,4 @@ TEST(BrowserSwitches, LoadingTheModuleReplacesTheSwitchesWithoutAddingAVariable)
 }
 
 } // namespace
+#endif
