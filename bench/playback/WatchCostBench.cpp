@@ -148,6 +148,14 @@ bool pictureMoves(const QRect &area) {
     return servicesim::changedShare(first, grab(area)) > 0.01;
 }
 
+// Minimises the window `window` (an X window id) as a user does: the window manager asked, through
+// xdotool, which returns once it is done.
+bool minimiseWindow(const QByteArray &window) {
+    return !window.isEmpty() &&
+           QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"),
+                                                         QString::fromLatin1(window)}) == 0;
+}
+
 struct Watch {
     double processorSeconds = 0;
     double pssKb = 0;
@@ -237,12 +245,9 @@ std::optional<Watch> watchMiniPlayer(int simulatorPort) {
             return std::nullopt;
         return output.mid(at + key.size() + 1, output.indexOf('\n', at) - at - key.size() - 1).split(' ');
     };
-    // Minimised as a user does it: the window manager asked, through xdotool.
     const auto minimise = [&] {
         const auto window = reported("WINDOW");
-        return window && QProcess::execute(QStringLiteral("xdotool"),
-                                           {QStringLiteral("windowminimize"), QStringLiteral("--sync"),
-                                            QString::fromLatin1(window->value(0))}) == 0;
+        return window && minimiseWindow(window->value(0));
     };
     return watch(child, [&]() -> std::optional<QRect> {
         const auto f = reported("AREA");
@@ -284,12 +289,7 @@ std::optional<Watch> watchChromium(const QString &chromium) {
         if (!search.waitForFinished(15000))
             return false;
         const QList<QByteArray> windows = search.readAllStandardOutput().trimmed().split('\n');
-        for (const QByteArray &window : windows)
-            if (window.isEmpty() || QProcess::execute(QStringLiteral("xdotool"),
-                                                      {QStringLiteral("windowminimize"), QStringLiteral("--sync"),
-                                                       QString::fromLatin1(window)}) != 0)
-                return false;
-        return true;
+        return std::all_of(windows.begin(), windows.end(), minimiseWindow);
     };
     return watch(browser, [&] { return std::optional<QRect>(middle); }, "Chromium", minimise);
 }
