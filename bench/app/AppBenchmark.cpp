@@ -6,7 +6,9 @@
 //    a developer would write for the same rows, and beside an empty QMainWindow with a QTableView:
 //    wall time, processor time and peak memory of whole processes, once without a window system
 //    (Qt's offscreen platform) and once on an X server of the benchmark's own, as a user's desktop
-//    has one.
+//    has one;
+//  - a minute of the main window left alone after its start-up, beside the stock window left
+//    alone as long: processor time of whole process trees, on the X server.
 // The program runs with a history of 10,000 plays present, as a fan's copy has one: its watched
 // marks are drawn in the lists the keystrokes repaint, and its file is in the probes' home.
 
@@ -29,6 +31,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include "OwnDisplay.h"
+#include "ProcessTree.h"
 #include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
@@ -38,7 +41,12 @@
 #include <optional>
 #include <random>
 #include <cstdio>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <map>
+#include <thread>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -174,9 +182,16 @@ struct ProbeReport {
     double wallUs = 0, processorUs = 0, peakKb = 0;
 };
 
-// Starts `program` once with the home `home`, on the X server or without a window system, and
-// answers its report, or nothing when it failed.
-std::optional<ProbeReport> runProbe(const char *program, const QTemporaryDir &home, bool onXServer) {
+// A probe started with its standard output coming through `output`.
+struct SpawnedProbe {
+    pid_t pid = 0;
+    int output = -1;
+};
+
+// Starts `program` with the home `home`, on the X server or without a window system, with
+// `extra` ("NAME=value") added to its environment; nothing when it could not be started.
+std::optional<SpawnedProbe> spawnProbe(const char *program, const QTemporaryDir &home, bool onXServer,
+                                       const std::vector<std::string> &extra) {
     const std::string homeVariable = "HOME=" + home.path().toStdString();
     const std::string configVariable = "XDG_CONFIG_HOME=" + home.filePath(".config").toStdString();
     const std::string dataVariable = "XDG_DATA_HOME=" + home.filePath(".local/share").toStdString();
@@ -184,9 +199,6 @@ std::optional<ProbeReport> runProbe(const char *program, const QTemporaryDir &ho
     int output[2];
     if (pipe(output) != 0)
         return std::nullopt;
-    timespec now = {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const std::string spawned = "LYM_PROBE_SPAWNED_NS=" + std::to_string(now.tv_sec * 1'000'000'000LL + now.tv_nsec);
     std::vector<char *> environment;
     for (char **variable = environ; *variable; ++variable)
         if (std::strncmp(*variable, "HOME=", 5) != 0 && std::strncmp(*variable, "XDG_CONFIG_HOME=", 16) != 0 &&
@@ -194,8 +206,10 @@ std::optional<ProbeReport> runProbe(const char *program, const QTemporaryDir &ho
             std::strncmp(*variable, "QT_QPA_PLATFORM=", 16) != 0 &&
             (onXServer || std::strncmp(*variable, "DISPLAY=", 8) != 0)) // offscreen would use its OpenGL
             environment.push_back(*variable);
-    for (const std::string *variable : {&homeVariable, &configVariable, &dataVariable, &platformVariable, &spawned})
+    for (const std::string *variable : {&homeVariable, &configVariable, &dataVariable, &platformVariable})
         environment.push_back(const_cast<char *>(variable->c_str()));
+    for (const std::string &variable : extra)
+        environment.push_back(const_cast<char *>(variable.c_str()));
     environment.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -206,12 +220,28 @@ std::optional<ProbeReport> runProbe(const char *program, const QTemporaryDir &ho
     const bool started = posix_spawn(&pid, program, &actions, nullptr, arguments, environment.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     close(output[1]);
+    if (!started) {
+        close(output[0]);
+        return std::nullopt;
+    }
+    return SpawnedProbe{pid, output[0]};
+}
+
+// Starts `program` once with the home `home`, on the X server or without a window system, and
+// answers its report, or nothing when it failed.
+std::optional<ProbeReport> runProbe(const char *program, const QTemporaryDir &home, bool onXServer) {
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::string spawned = "LYM_PROBE_SPAWNED_NS=" + std::to_string(now.tv_sec * 1'000'000'000LL + now.tv_nsec);
+    const std::optional<SpawnedProbe> probe = spawnProbe(program, home, onXServer, {spawned});
+    if (!probe)
+        return std::nullopt;
     char report[128] = {};
-    const ssize_t got = started ? read(output[0], report, sizeof report - 1) : -1;
-    close(output[0]);
+    const ssize_t got = read(probe->output, report, sizeof report - 1);
+    close(probe->output);
     int status = 0;
     long long wallUs = 0, processorUs = 0, residentKb = 0;
-    if (!started || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || got <= 0 ||
+    if (waitpid(probe->pid, &status, 0) != probe->pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || got <= 0 ||
         std::sscanf(report, "%lld %lld %lld", &wallUs, &processorUs, &residentKb) != 3)
         return std::nullopt;
     return ProbeReport{static_cast<double>(wallUs), static_cast<double>(processorUs), static_cast<double>(residentKb)};
@@ -266,6 +296,106 @@ double medianRatio(const std::vector<Round> &rounds, Probe other, double ProbeRe
     return benchside::median(std::move(ratios));
 }
 
+// Reads the probe's output until its line "idle"; false when the probe ended or said nothing
+// for two minutes first.
+bool waitForIdleLine(const SpawnedProbe &probe) {
+    std::string said;
+    pollfd wait = {probe.output, POLLIN, 0};
+    while (said.find("idle\n") == std::string::npos) {
+        char chunk[256];
+        if (poll(&wait, 1, 120'000) != 1)
+            return false;
+        const ssize_t got = read(probe.output, chunk, sizeof chunk);
+        if (got <= 0)
+            return false;
+        said.append(chunk, static_cast<size_t>(got));
+    }
+    return true;
+}
+
+// Processor time of `root` and every process below it, in nanoseconds, each process by its id:
+// the process's own clock, which keeps the time of its threads that have ended.
+std::map<int, long long> treeProcessorNs(int root) {
+    std::map<int, long long> spent;
+    for (const int pid : benchside::processTree(root)) {
+        clockid_t clock = 0;
+        timespec time = {};
+        if (clock_getcpuclockid(pid, &clock) == 0 && clock_gettime(clock, &time) == 0)
+            spent[pid] = time.tv_sec * 1'000'000'000LL + time.tv_nsec;
+    }
+    return spent;
+}
+
+// The processor time the tree of `root` spent since `before`, in nanoseconds; a process started
+// since then counts whole.
+long long treeProcessorNsSince(int root, const std::map<int, long long> &before) {
+    long long total = 0;
+    for (const auto &[pid, now] : treeProcessorNs(root)) {
+        const auto earlier = before.find(pid);
+        total += now - (earlier == before.end() ? 0 : earlier->second);
+    }
+    return total;
+}
+
+// The main window idle for a minute beside the stock table window, both on the X server at the
+// same time. A window is idle once it has painted and its start-up work has ended (the program's
+// warm-up of the image library and the web engine); the minute measured is the second one after
+// that. The first holds one-off work that ticks no timer: the web engine's page process busy for
+// a few seconds some ten seconds after the player's blank page loaded, and the worker threads of
+// Qt's and the engine's pools ending after half a minute unused.
+constexpr int kIdleSettleS = 60;
+constexpr int kIdleS = 60;
+constexpr long long kIdleFloorNs = 1'000'000;
+std::vector<double> g_idleRatios;
+std::vector<double> g_idleMs[2]; // the program's tree, the stock window
+
+void BM_IdleMinute_Rounds(benchmark::State &state) {
+    if (!qEnvironmentVariableIsSet("DISPLAY")) {
+        state.SkipWithError("no X server");
+        return;
+    }
+    QTemporaryDir home;
+    const QString dataFolder = home.filePath(QStringLiteral(".local/share/岚影迷"));
+    QDir().mkpath(dataFolder);
+    benchapp::writeHistory(dataFolder + QLatin1Char('/') + core::kHistoryFileName, kHistoryPlays, kHistoryEpisodes);
+    for (auto _ : state) {
+        std::array<std::optional<SpawnedProbe>, 2> probes = {
+            spawnProbe(PROBE_PROGRAM, home, true, {"LYM_PROBE_IDLE=1"}),
+            spawnProbe(PROBE_STOCK, home, true, {"LYM_PROBE_IDLE=1"})};
+        bool idle = true;
+        for (const auto &probe : probes)
+            idle = idle && probe && waitForIdleLine(*probe);
+        std::array<std::map<int, long long>, 2> before;
+        std::array<long long, 2> spent = {};
+        if (idle) {
+            std::this_thread::sleep_for(std::chrono::seconds(kIdleSettleS));
+            for (size_t i = 0; i < probes.size(); ++i)
+                before[i] = treeProcessorNs(probes[i]->pid);
+            std::this_thread::sleep_for(std::chrono::seconds(kIdleS));
+            for (size_t i = 0; i < probes.size(); ++i)
+                spent[i] = treeProcessorNsSince(probes[i]->pid, before[i]);
+        }
+        for (const auto &probe : probes) {
+            if (!probe)
+                continue;
+            kill(probe->pid, SIGTERM);
+            waitpid(probe->pid, nullptr, 0);
+            close(probe->output);
+        }
+        if (!idle) {
+            state.SkipWithError("an idle probe failed");
+            return;
+        }
+        state.SetIterationTime(kIdleS);
+        // A window left alone may not run at all in a minute: each side counts as at least a
+        // millisecond, as a ratio against nothing says nothing.
+        g_idleRatios.push_back(static_cast<double>(std::max(spent[0], kIdleFloorNs)) /
+                               static_cast<double>(std::max(spent[1], kIdleFloorNs)));
+        g_idleMs[0].push_back(static_cast<double>(spent[0]) / 1e6);
+        g_idleMs[1].push_back(static_cast<double>(spent[1]) / 1e6);
+    }
+}
+
 } // namespace
 
 constexpr int kListSizes[] = {775, 7750, 77500};
@@ -273,6 +403,8 @@ BENCHMARK(BM_SearchKeystroke_Program)->Arg(775)->Arg(7750)->Arg(77500)->Unit(ben
 BENCHMARK(BM_SearchKeystroke_StandardModelProxy)->Arg(775)->Arg(7750)->Arg(77500)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // Argument 0: without a window system; 1: on the X server.
 BENCHMARK(BM_StartToFirstPaint_Rounds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+// Three idle minutes, once: the rounds are the measurement.
+BENCHMARK(BM_IdleMinute_Rounds)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(1)->UseManualTime();
 
 int main(int argc, char **argv) {
     // The start-up probes on an X server need one (without it they are skipped). The benchmark's
@@ -311,6 +443,13 @@ int main(int argc, char **argv) {
         figure("stock table window, processor time", kStock, &ProbeReport::processorUs, onXServer ? 0.9 : 1.0);
         figure("stock table window, peak memory", kStock, &ProbeReport::peakKb, onXServer ? 1.0 : 1.1);
         figure("empty QMainWindow with a QTableView", kEmpty, &ProbeReport::wallUs, 1.5);
+    }
+    if (!g_idleRatios.empty()) {
+        std::printf("idle %d s on an X server: the program's processes %.1f ms, the stock table window %.1f ms "
+                    "(medians)\n",
+                    kIdleS, benchside::median(g_idleMs[0]), benchside::median(g_idleMs[1]));
+        benchside::printFigure("main window idle 60 s / stock table window idle, processor time, on an X server",
+                               benchside::median(g_idleRatios), benchside::Goal::AtMost, 1.5);
     }
     benchmark::Shutdown();
     core::beginShutdown();

@@ -2,6 +2,10 @@
 // filled; or a baseline: an empty QMainWindow with a QTableView, or the stock window a developer
 // would write for the same content (a QMainWindow of the program's size whose QTableView shows the
 // same 775 rows of number, title and id from a QStandardItemModel, in the program's font).
+// With LYM_PROBE_IDLE set, the window stays open instead, for the benchmark to measure what it
+// costs while nobody uses it: the program's window first does what the program does after its
+// first paint (the image library and the web engine made ready for the first play), then the probe
+// prints "idle" on a line of its own and waits to be ended.
 
 #include <QApplication>
 #include <QEvent>
@@ -17,6 +21,7 @@
 #ifdef PROBE_PROGRAM_WINDOW
 #include "app/MainWindow.h"
 #include "app/MainWindowControls.h"
+#include "app/WarmUp.h"
 #include "core/Threads.h"
 #include "playback/Browser.h"
 #include "ui/Controls.h"
@@ -31,6 +36,16 @@
 #endif
 
 namespace {
+
+// What is left to do before the window is idle: its report, and the program's warm-up.
+int g_pendingBeforeIdle = 1;
+
+void oneStepBeforeIdleDone() {
+    if (--g_pendingBeforeIdle == 0) {
+        std::printf("idle\n");
+        std::fflush(stdout);
+    }
+}
 
 // The peak resident memory of this program image (VmHWM). Not getrusage's ru_maxrss: that one
 // survives the exec and so holds the spawning benchmark's own peak, hundreds of MB.
@@ -79,8 +94,9 @@ public:
                 }
                 std::printf("%lld %lld %ld\n", spawned ? wallUs : 0, cpuUs, peakResidentKb());
                 std::fflush(stdout);
-                // For a look at what the window costs while idle: LYM_PROBE_STAY keeps it open.
-                if (!qEnvironmentVariableIsSet("LYM_PROBE_STAY"))
+                if (qEnvironmentVariableIsSet("LYM_PROBE_IDLE"))
+                    oneStepBeforeIdleDone();
+                else
                     QCoreApplication::quit();
             });
         }
@@ -108,6 +124,10 @@ int main(int argc, char **argv) {
     app::MainWindow window(state);
     QTableView *list = app::controlsOf(window).tvList;
     FirstPaint probe(list->viewport(), [list] { return list->model()->rowCount() > 0; });
+    if (qEnvironmentVariableIsSet("LYM_PROBE_IDLE")) {
+        ++g_pendingBeforeIdle;
+        app::warmUpAfterFirstPaint(&window, state, oneStepBeforeIdleDone);
+    }
 #elif defined(PROBE_STOCK_WINDOW)
     QFont font; // the program's font
     font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
