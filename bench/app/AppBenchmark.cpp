@@ -256,6 +256,14 @@ const char *const kProbePrograms[kProbes] = {PROBE_PROGRAM, PROBE_STOCK, PROBE_B
 using Round = std::array<ProbeReport, kProbes>;
 std::vector<Round> g_rounds[2]; // without a window system, on the X server
 
+// A fan's history where the program keeps it in `home` (the probes name themselves as the program
+// does).
+void writeHistoryInHome(const QTemporaryDir &home) {
+    const QString dataFolder = home.filePath(QStringLiteral(".local/share/岚影迷"));
+    QDir().mkpath(dataFolder);
+    benchapp::writeHistory(dataFolder + QLatin1Char('/') + core::kHistoryFileName, kHistoryPlays, kHistoryEpisodes);
+}
+
 // One round per iteration; the iteration's time is the program probe's wall time. The probes run
 // on the X server when the benchmark's argument is 1, without a window system otherwise.
 void BM_StartToFirstPaint_Rounds(benchmark::State &state) {
@@ -265,10 +273,7 @@ void BM_StartToFirstPaint_Rounds(benchmark::State &state) {
         return;
     }
     QTemporaryDir home;
-    // Where the program keeps its history in this home (the probe names itself as the program does).
-    const QString dataFolder = home.filePath(QStringLiteral(".local/share/岚影迷"));
-    QDir().mkpath(dataFolder);
-    benchapp::writeHistory(dataFolder + QLatin1Char('/') + core::kHistoryFileName, kHistoryPlays, kHistoryEpisodes);
+    writeHistoryInHome(home);
     static std::mt19937 shuffler(20261213);
     std::array<int, kProbes> order = {kProgram, kStock, kEmpty};
     for (auto _ : state) {
@@ -355,9 +360,7 @@ void BM_IdleMinute_Rounds(benchmark::State &state) {
         return;
     }
     QTemporaryDir home;
-    const QString dataFolder = home.filePath(QStringLiteral(".local/share/岚影迷"));
-    QDir().mkpath(dataFolder);
-    benchapp::writeHistory(dataFolder + QLatin1Char('/') + core::kHistoryFileName, kHistoryPlays, kHistoryEpisodes);
+    writeHistoryInHome(home);
     for (auto _ : state) {
         std::array<std::optional<SpawnedProbe>, 2> probes = {
             spawnProbe(PROBE_PROGRAM, home, true, {"LYM_PROBE_IDLE=1"}),
