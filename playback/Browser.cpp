@@ -167,7 +167,8 @@ std::string browserHostRules(const std::vector<net::Route> &routes) {
             from.append(":").append(std::to_string(route.port));
         if (!rules.empty())
             rules += ",";
-        rules.append("MAP ").append(from).append(" ").append(route.toHost).append(":").append(std::to_string(route.toPort));
+        rules.append("MAP ").append(from).append(" ").append(route.toHost);
+        rules.append(":").append(std::to_string(route.toPort));
     }
     return rules;
 }

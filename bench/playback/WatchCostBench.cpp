@@ -5,15 +5,16 @@
 // Each side runs as processes of its own (the program's main window and mini player in a child,
 // Chromium with a private profile); the simulator stays in this process, outside both. This
 // process loads no web engine of its own, so the program's side shares none of its pages with it
-// (a page shared with this process would count only half in the program's memory). Once the picture moves,
-// after 5 s of warm-up, 20 s of playing are measured: the processor time of the whole process tree
-// (the program or browser and every child: renderer, GPU and utility processes) and its
-// proportional memory (PSS) at the end; then the side is minimised (the display runs a window
-// manager, as a desktop does) and measured for as long again. Chromium's minimised share is
-// printed beside the mini player's: what the same emulator costs out of sight in the browser. The
-// sides take turns, rounds in random order; the figures are medians of each round's ratio. A side whose picture does not move
-// fails the run, and so does a mini player whose sound (the movie streams a tone) stops while it
-// is minimised: the engine's audio service stops working then.
+// (a page shared with this process would count only half in the program's memory). Once the
+// picture moves, after 5 s of warm-up, 20 s of playing are measured: the processor time of the
+// whole process tree (the program or browser and every child: renderer, GPU and utility processes)
+// and its proportional memory (PSS) at the end; then the side is minimised (the display runs a
+// window manager, as a desktop does) and measured for as long again. Chromium's minimised share
+// is printed beside the mini player's: what the same emulator costs out of sight in the browser.
+// The sides take turns, rounds in random order; the figures are medians of each round's ratio. A
+// side whose picture does not move fails the run, and so does a mini player whose sound (the
+// movie streams a tone) stops while it is minimised: the engine's audio service stops working
+// then.
 // LYM_WATCH_DETAIL=1 prints each process's processor time and memory, to see where they go;
 // LYM_WATCH_ROUNDS=n runs n rounds instead of three, for trying a change out.
 
