@@ -31,20 +31,7 @@ QByteArray g_userSwitches;
 
 // The web engine's switches, set before the first browser starts the engine, which reads them once.
 void setWebEngineSwitches() {
-    QByteArray flags = g_userSwitches;
-    // The emulator's WebAssembly is compiled function by function as the movie first calls each,
-    // not all of it ahead: most of it never runs for a given movie, and its machine code held some
-    // 30 MB of the page process's memory. A user's own script switches are left as they are.
-    if (!flags.contains("--js-flags"))
-        flags += " --js-flags=--wasm-lazy-compilation";
-    // The route table (the demo build's or a test's).
-    const std::string rules = browserHostRules(net::routes());
-    if (!rules.empty()) {
-        // Routed hosts answer on loopback; the pages that load from them are no secure context.
-        flags += " --host-resolver-rules=\"" + QByteArray::fromStdString(rules) +
-                 "\" --disable-features=BlockInsecurePrivateNetworkRequests,PrivateNetworkAccessRespectPreflightResults";
-    }
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", webEngineSwitches(g_userSwitches, browserHostRules(net::routes())));
 }
 
 // The window system's OpenGL, which the X11 platform reads as the application object starts.
@@ -68,9 +55,10 @@ bool hasGraphicsDevice() {
 // The browser module, loaded on first use; null when it cannot be loaded (missing beside the
 // program, or built for another Qt).
 BrowserPlugin *module() {
-    static BrowserPlugin *const loaded = [] () -> BrowserPlugin * {
+    static BrowserPlugin *const loaded = []() -> BrowserPlugin * {
         // The module stands beside the program; the loader keeps it loaded for the process's life.
-        QPluginLoader loader(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lanyingmi_browser")));
+        QPluginLoader loader(
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lanyingmi_browser")));
         auto *plugin = qobject_cast<BrowserPlugin *>(loader.instance());
         if (!plugin) {
             qWarning("the browser module could not be loaded: %s", qPrintable(loader.errorString()));
@@ -129,7 +117,9 @@ void warmUpBrowser(const std::function<void()> &warmed) {
         QObject::connect(once, &QObject::destroyed, spare, [warmed] { warmed(); });
 }
 
-QWidget *createBrowser(QWidget *parent) { return module() ? module()->createBrowser(parent) : nullptr; }
+QWidget *createBrowser(QWidget *parent) {
+    return module() ? module()->createBrowser(parent) : nullptr;
+}
 
 void browserLoad(QWidget *browser, const QUrl &address) {
     if (!browser)
@@ -153,6 +143,48 @@ void setBrowserMoviePlaying(QWidget *browser, std::optional<bool> playing,
         module()->setMoviePlaying(browser, playing, done);
     else if (done)
         done(std::nullopt);
+}
+
+QByteArray withFeatures(const QByteArray &switches, const QByteArray &featureSwitch,
+                        const QByteArray &features) {
+    // The engine reads a switch named twice as its last value alone: the features join the list of
+    // the last one the switches have.
+    const QByteArray named = featureSwitch + '=';
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+    for (qsizetype at = switches.lastIndexOf(named); at >= 0;
+         at = at > 0 ? switches.lastIndexOf(named, at - 1) : -1) {
+        if (at > 0 && !isSpace(switches[at - 1]))
+            continue; // part of another switch's value
+        qsizetype end = at + named.size();
+        if (end < switches.size() && switches[end] == '"')
+            ++end;
+        const qsizetype listStart = end;
+        while (end < switches.size() && !isSpace(switches[end]) && switches[end] != '"')
+            ++end;
+        return switches.left(end) + (end > listStart ? "," : "") + features + switches.mid(end);
+    }
+    return (switches + ' ' + named + features).trimmed();
+}
+
+QByteArray webEngineSwitches(const QByteArray &userSwitches, const std::string &hostRules) {
+    QByteArray switches = userSwitches.trimmed();
+    // The emulator's WebAssembly is compiled function by function as the movie first calls each,
+    // not all of it ahead: most of it never runs for a given movie, and its machine code held some
+    // 30 MB of the page process's memory. A user's own script switches are left as they are.
+    if (!switches.contains("--js-flags"))
+        switches += " --js-flags=--wasm-lazy-compilation";
+    // The engine's worker threads, idle, wake every 30 s to see whether to end; most of them never
+    // end, so a program left alone with the engine ready for the next play ran twice a minute for
+    // nothing. They look every five minutes instead.
+    switches = withFeatures(switches, "--enable-features", "UseFiveMinutesThreadReclaimTime");
+    if (!hostRules.empty()) {
+        // Routed hosts answer on loopback; the pages that load from them are no secure context.
+        switches += " --host-resolver-rules=\"" + QByteArray::fromStdString(hostRules) + '"';
+        switches =
+            withFeatures(switches, "--disable-features",
+                         "BlockInsecurePrivateNetworkRequests,PrivateNetworkAccessRespectPreflightResults");
+    }
+    return switches.trimmed();
 }
 
 std::string browserHostRules(const std::vector<net::Route> &routes) {

@@ -3,6 +3,7 @@
 // loaded the first time a browser is made, never at start-up. Its pages play their flash content
 // in the emulator the module injects.
 
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -52,6 +53,16 @@ QString browserShownFile(QWidget *browser);
 // emulated movie. GUI thread only.
 void setBrowserMoviePlaying(QWidget *browser, std::optional<bool> playing,
                             const std::function<void(std::optional<bool>)> &done);
+
+// The web engine's switches: a user's own (QTWEBENGINE_CHROMIUM_FLAGS as the program found it)
+// with the program's added, and the host rules when there are any. Features the program turns on
+// or off join the lists of the user's switches of the same name.
+QByteArray webEngineSwitches(const QByteArray &userSwitches, const std::string &hostRules);
+
+// Switches with features added to the list of featureSwitch ("--enable-features" or
+// "--disable-features"), which is added when the switches have none.
+QByteArray withFeatures(const QByteArray &switches, const QByteArray &featureSwitch,
+                        const QByteArray &features);
 
 // The web engine's host rules ("MAP host address:port, ...") for a route table; empty for none.
 // Routes of the secure port are left out: the players are fetched over http.

@@ -11,6 +11,36 @@
 
 #include <memory>
 
+namespace {
+
+// The program's switches join a user's own: the engine reads a switch named twice as its last value
+// alone, so the program's features go into the lists the user already gave.
+TEST(BrowserSwitches, TheProgramsSwitchesJoinTheUsers) {
+    const QByteArray lazy = "--js-flags=--wasm-lazy-compilation";
+    const QByteArray reclaim = "UseFiveMinutesThreadReclaimTime";
+    const QByteArray loopback =
+        "BlockInsecurePrivateNetworkRequests,PrivateNetworkAccessRespectPreflightResults";
+    const struct {
+        QByteArray user;
+        std::string rules;
+        QByteArray expected;
+    } cases[] = {
+        {"", "", lazy + " --enable-features=" + reclaim},
+        {" --enable-features=Foo --js-flags=--jitless ", "",
+         "--enable-features=Foo," + reclaim + " --js-flags=--jitless"},
+        {"--enable-features=A --enable-features=\"B\"", "",
+         "--enable-features=A --enable-features=\"B," + reclaim + "\" " + lazy},
+        {"--enable-features= --disable-features=X", "MAP a.example 127.0.0.1:80",
+         "--enable-features=" + reclaim + " --disable-features=X," + loopback + " " + lazy +
+             " --host-resolver-rules=\"MAP a.example 127.0.0.1:80\""},
+        {"--x=--enable-features=Y", "", "--x=--enable-features=Y " + lazy + " --enable-features=" + reclaim},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(playback::webEngineSwitches(c.user, c.rules), c.expected) << c.user.constData();
+}
+
+} // namespace
+
 // The C library's table of variables, as POSIX systems keep it; Windows keeps a block of its own.
 #ifndef _WIN32
 #include <unistd.h>
