@@ -1,8 +1,9 @@
 # Installs the program the way a desktop program is installed, and makes the Debian package of
 # it with CPack (cpack -G DEB in the build folder; `./x package` does it from a Release build).
 #
-#   <prefix>/lib/lanyingmi/     the program, its browser module and the flash emulator in ruffle/:
-#                               the program finds the last two beside itself
+#   <prefix>/lib/lanyingmi/     the program, its browser module, the launcher of the web engine's
+#                               processes and the flash emulator in ruffle/: the program finds
+#                               the last three beside itself
 #   <prefix>/bin/lanyingmi      a link to the program, the name menus and terminals start it by
 #   <prefix>/share/applications/net.lanyingmi.lanyingmi.desktop, the menu entry, and
 #   <prefix>/share/metainfo/net.lanyingmi.lanyingmi.metainfo.xml, its software centre entry
@@ -15,10 +16,15 @@ set(LYM_INSTALL_FOLDER lib/lanyingmi)
 
 install(TARGETS lanyingmi RUNTIME DESTINATION ${LYM_INSTALL_FOLDER})
 install(TARGETS lanyingmi_browser LIBRARY DESTINATION ${LYM_INSTALL_FOLDER})
+set(_binaries 岚影迷 lanyingmi_browser.so)
+if(TARGET lanyingmi_engine_process)
+  install(TARGETS lanyingmi_engine_process RUNTIME DESTINATION ${LYM_INSTALL_FOLDER})
+  list(APPEND _binaries lanyingmi_engine_process)
+endif()
 # A stripped install (the package's) also drops the compilers' notes, as distributions do.
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
-    foreach(_binary 岚影迷 lanyingmi_browser.so)
+    foreach(_binary ${_binaries})
       execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${LYM_INSTALL_FOLDER}/\${_binary}\" COMMAND_ERROR_IS_FATAL ANY)
     endforeach()
@@ -28,6 +34,9 @@ install(CODE "
 if(LYM_DEMO_SIM_PORT EQUAL 0 AND NOT LYM_SANITIZE)
   target_link_options(lanyingmi PRIVATE LINKER:-z,relro,-z,now)
   target_link_options(lanyingmi_browser PRIVATE LINKER:-z,relro,-z,now)
+  if(TARGET lanyingmi_engine_process)
+    target_link_options(lanyingmi_engine_process PRIVATE LINKER:-z,relro,-z,now)
+  endif()
 endif()
 install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/ruffle DESTINATION ${LYM_INSTALL_FOLDER})
 
@@ -115,9 +124,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 # The libraries the binaries link are added when cpack runs (Dependencies.cmake.in). These are
 # loaded at run time, so no library scan sees them: the web engine's data, the
-# TIFF image plug-in, the SQLite driver of the watch history, and a CJK font for every caption.
+# TIFF image plug-in, the SQLite driver of the watch history, and a CJK font for every caption;
+# the web engine's processes are started with jemalloc preloaded.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "libqt6webengine6-data, qt6-image-formats-plugins, libqt6sql6-sqlite, fonts-noto-cjk | fonts-wqy-microhei")
+if(TARGET lanyingmi_engine_process)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libjemalloc2")
+endif()
 set(LYM_PROGRAM_FILE ${CMAKE_BINARY_DIR}/bin/岚影迷)
 set(LYM_BROWSER_FILE ${CMAKE_BINARY_DIR}/bin/lanyingmi_browser.so)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/Dependencies.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/packaging/Dependencies.cmake @ONLY)

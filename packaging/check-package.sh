@@ -36,6 +36,7 @@ dpkg -L "$name" >"$work/files"
 desktop=/usr/share/applications/net.lanyingmi.lanyingmi.desktop
 program_file=/usr/lib/lanyingmi/岚影迷
 for file in /usr/bin/lanyingmi "$program_file" /usr/lib/lanyingmi/lanyingmi_browser.so \
+            /usr/lib/lanyingmi/lanyingmi_engine_process \
             /usr/lib/lanyingmi/ruffle/ruffle.js "$desktop" /usr/share/icons/hicolor/128x128/apps/lanyingmi.png \
             /usr/share/icons/hicolor/64x64@2/apps/lanyingmi.png /usr/share/metainfo/net.lanyingmi.lanyingmi.metainfo.xml \
             /usr/share/man/man1/lanyingmi.1.gz; do
@@ -97,6 +98,31 @@ import -window root "$work/installed.png"
 colours=$(/usr/bin/convert "$work/installed.png" -format %k info:)
 [ "$colours" -gt 200 ] || fail "the screenshot has $colours colours: the window did not paint"
 echo "check-package: the menu entry started $program_file as nobody; screenshot $work/installed.png ($colours colours)"
+
+# After its first paint the program readies the web engine for the first play: the engine's
+# processes, sandboxed as the user's are, start through the installed launcher with its allocator,
+# and the warmed page's process (made from another) runs.
+engine_processes() { # the engine's processes below $1, one "pid parent-is-engine" a line
+  local child
+  for child in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
+    if tr '\0' ' ' <"/proc/$child/cmdline" 2>/dev/null | grep -q QtWebEngineProcess; then
+      echo "$child ${2:-0}"
+      engine_processes "$child" 1
+    else
+      engine_processes "$child" 0
+    fi
+  done
+}
+for _ in $(seq 120); do
+  engine_processes "$program" | grep -q ' 1$' && break
+  sleep 0.5
+done
+engine_processes "$program" | grep -q ' 1$' || fail "the web engine made no page process (see $work/program.log)"
+while read -r pid _; do
+  grep -q libjemalloc "/proc/$pid/maps" || fail "the engine's process $pid runs without the launcher's allocator"
+done < <(engine_processes "$program")
+grep -q libjemalloc "/proc/$program/maps" && fail "the program's own process runs with the engine's allocator"
+echo "check-package: $(engine_processes "$program" | wc -l) web engine processes, each with the launcher's allocator"
 
 # The program ends as at a session's end: the main window closes and the usual shutdown runs.
 kill -TERM "$program"

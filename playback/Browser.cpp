@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QPluginLoader>
 
 #include <filesystem>
@@ -37,6 +40,9 @@ void setWebEngineSwitches() {
 // The window system's OpenGL, which the X11 platform reads as the application object starts.
 constexpr char kGlIntegrationVariable[] = "QT_XCB_GL_INTEGRATION";
 bool g_glIntegrationSet = false; // by prepareBrowserBeforeApplication
+
+// The program the web engine starts for its helper processes.
+constexpr char kEngineProcessVariable[] = "QTWEBENGINEPROCESS_PATH";
 
 // Whether OpenGL here runs on a graphics device: on Linux, a render node of the kernel's graphics
 // drivers; elsewhere the platform's OpenGL always has one behind it.
@@ -72,6 +78,26 @@ BrowserPlugin *module() {
     return loaded;
 }
 
+#ifdef Q_OS_LINUX
+// The engine's helper processes start through the program's launcher beside it
+// (engineprocess/EngineProcess.cpp), which runs Qt's helper with an allocator that gives a
+// playing page's freed memory back. Without the launcher, or with a helper the user names, the
+// engine starts its helper as it would.
+void startEngineProcessesThroughLauncher() {
+    if (qEnvironmentVariableIsSet(kEngineProcessVariable))
+        return;
+    std::error_code error;
+    const std::filesystem::path launcher =
+        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "lanyingmi_engine_process";
+    const QString helper =
+        QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess");
+    if (error || !std::filesystem::is_regular_file(launcher, error) || !QFileInfo(helper).isExecutable())
+        return;
+    qputenv("LANYINGMI_ENGINE_PROCESS", QFile::encodeName(helper));
+    qputenv(kEngineProcessVariable, launcher.c_str());
+}
+#endif
+
 } // namespace
 
 void prepareBrowserBeforeApplication() {
@@ -94,6 +120,7 @@ void prepareBrowserBeforeApplication() {
         qputenv(kGlIntegrationVariable, "none");
         g_glIntegrationSet = true;
     }
+    startEngineProcessesThroughLauncher();
 #endif
 }
 

@@ -2,14 +2,22 @@
 // any time (the transfer library for proxies, the C library for the time zone). They are set
 // before the application starts any thread; loading the browser module later only replaces them.
 
+#include "TestSupport.h"
 #include "net/Services.h"
 #include "playback/Browser.h"
 
+#include <QUrl>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -71,6 +79,65 @@ TEST(BrowserSwitches, LoadingTheModuleReplacesTheSwitchesWithoutAddingAVariable)
         << switches.constData();
     net::clearRoutes();
 }
+
+#ifdef __linux__
+std::string fileText(const std::filesystem::path &path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// The web engine's helper processes below this one (their command lines name Qt's helper), and
+// how many of them were made from another (the page processes, forked from the engine's zygote).
+struct EngineProcesses {
+    std::vector<std::string> pids;
+    int madeFromAnother = 0;
+};
+
+EngineProcesses engineProcesses() {
+    EngineProcesses found;
+    std::vector<std::pair<std::string, bool>> below{{std::to_string(getpid()), false}}; // pid, engine's
+    while (!below.empty()) {
+        const auto [pid, engines] = below.back();
+        below.pop_back();
+        std::error_code error;
+        for (const auto &task : std::filesystem::directory_iterator("/proc/" + pid + "/task", error)) {
+            std::istringstream children(fileText(task.path() / "children"));
+            for (std::string child; children >> child;) {
+                const bool engine =
+                    fileText("/proc/" + child + "/cmdline").find("QtWebEngineProcess") != std::string::npos;
+                below.emplace_back(child, engine);
+                if (engine) {
+                    found.pids.push_back(child);
+                    found.madeFromAnother += engines ? 1 : 0;
+                }
+            }
+        }
+    }
+    return found;
+}
+
+// The engine's processes start through the program's launcher, with the allocator that gives a
+// playing page's freed memory back; the program's own process keeps the C library's.
+TEST(BrowserSwitches, TheEnginesProcessesRunWithTheLaunchersAllocator) {
+    const auto here = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    if (!std::filesystem::exists(here / "lanyingmi_engine_process"))
+        GTEST_SKIP() << "built without the launcher (no jemalloc on the build machine)";
+    const std::unique_ptr<QWidget> browser(playback::createBrowser(nullptr));
+    ASSERT_NE(browser, nullptr);
+    playback::browserLoad(browser.get(), QUrl(QStringLiteral("about:blank")));
+
+    EngineProcesses processes;
+    const auto pageProcessStarted = [&] {
+        processes = engineProcesses();
+        return processes.madeFromAnother > 0;
+    };
+    ASSERT_TRUE(testsupport::waitUntil(pageProcessStarted, 60000));
+    for (const std::string &pid : processes.pids)
+        EXPECT_NE(fileText("/proc/" + pid + "/maps").find("libjemalloc"), std::string::npos)
+            << fileText("/proc/" + pid + "/cmdline");
+    EXPECT_EQ(fileText("/proc/self/maps").find("libjemalloc"), std::string::npos);
+}
+#endif
 
 } // namespace
 #endif
