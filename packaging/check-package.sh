@@ -114,15 +114,16 @@ engine_processes() { # the engine's processes below $1, one "pid parent-is-engin
   done
 }
 for _ in $(seq 120); do
-  engine_processes "$program" | grep -q ' 1$' && break
+  engines=$(engine_processes "$program")
+  [[ "$engines" == *" 1"* ]] && break
   sleep 0.5
 done
-engine_processes "$program" | grep -q ' 1$' || fail "the web engine made no page process (see $work/program.log)"
+[[ "$engines" == *" 1"* ]] || fail "the web engine made no page process (see $work/program.log)"
 while read -r pid _; do
   grep -q libjemalloc "/proc/$pid/maps" || fail "the engine's process $pid runs without the launcher's allocator"
-done < <(engine_processes "$program")
-grep -q libjemalloc "/proc/$program/maps" && fail "the program's own process runs with the engine's allocator"
-echo "check-package: $(engine_processes "$program" | wc -l) web engine processes, each with the launcher's allocator"
+done <<<"$engines"
+! grep -q libjemalloc "/proc/$program/maps" || fail "the program's own process runs with the engine's allocator"
+echo "check-package: $(wc -l <<<"$engines") web engine processes, each with the launcher's allocator"
 
 # The program ends as at a session's end: the main window closes and the usual shutdown runs.
 kill -TERM "$program"
