@@ -43,6 +43,7 @@ bool g_glIntegrationSet = false; // by prepareBrowserBeforeApplication
 
 // The program the web engine starts for its helper processes.
 constexpr char kEngineProcessVariable[] = "QTWEBENGINEPROCESS_PATH";
+bool g_launcherNamed = false; // in that variable, until the engine has read it
 
 // Whether OpenGL here runs on a graphics device: on Linux, a render node of the kernel's graphics
 // drivers; elsewhere the platform's OpenGL always has one behind it.
@@ -95,8 +96,20 @@ void startEngineProcessesThroughLauncher() {
         return;
     qputenv("LANYINGMI_ENGINE_PROCESS", QFile::encodeName(helper));
     qputenv(kEngineProcessVariable, launcher.c_str());
+    g_launcherNamed = true;
 }
 #endif
+
+// The engine reads its helper's path once, as its first browser is made. From then on the launcher
+// is named to no one else: a browser the program opens a link in, built on another version of the
+// same engine, would start its helpers through it. Emptied in place, as the table of variables
+// keeps its size; the engine takes an empty path for none.
+void engineStarted() {
+    if (!g_launcherNamed)
+        return;
+    qputenv(kEngineProcessVariable, QByteArray());
+    g_launcherNamed = false;
+}
 
 } // namespace
 
@@ -132,6 +145,8 @@ void restoreEnvironmentAfterApplication() {
 
 void warmUpBrowser(const std::function<void()> &warmed) {
     QWidget *spare = module() ? module()->warmUp() : nullptr;
+    if (spare)
+        engineStarted();
     if (!spare) {
         if (warmed)
             warmed();
@@ -145,7 +160,10 @@ void warmUpBrowser(const std::function<void()> &warmed) {
 }
 
 QWidget *createBrowser(QWidget *parent) {
-    return module() ? module()->createBrowser(parent) : nullptr;
+    QWidget *browser = module() ? module()->createBrowser(parent) : nullptr;
+    if (browser)
+        engineStarted();
+    return browser;
 }
 
 void browserLoad(QWidget *browser, const QUrl &address) {

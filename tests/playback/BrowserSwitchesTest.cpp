@@ -124,6 +124,8 @@ TEST(BrowserSwitches, TheEnginesProcessesRunWithTheLaunchersAllocator) {
         GTEST_SKIP() << "built without the launcher (no jemalloc on the build machine)";
     const std::unique_ptr<QWidget> browser(playback::createBrowser(nullptr));
     ASSERT_NE(browser, nullptr);
+    // Read by the engine as it started: a program the user opens a link in is not handed it.
+    EXPECT_TRUE(qgetenv("QTWEBENGINEPROCESS_PATH").isEmpty());
     playback::browserLoad(browser.get(), QUrl(QStringLiteral("about:blank")));
 
     EngineProcesses processes;
