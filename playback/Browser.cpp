@@ -85,7 +85,9 @@ BrowserPlugin *module() {
 // playing page's freed memory back. Without the launcher, or with a helper the user names, the
 // engine starts its helper as it would.
 void startEngineProcessesThroughLauncher() {
-    if (qEnvironmentVariableIsSet(kEngineProcessVariable))
+    // Empty is none, as the engine reads it: the program restarted after an update finds the
+    // variable emptied by the run before.
+    if (!qEnvironmentVariableIsEmpty(kEngineProcessVariable))
         return;
     std::error_code error;
     const std::filesystem::path launcher =
@@ -145,13 +147,12 @@ void restoreEnvironmentAfterApplication() {
 
 void warmUpBrowser(const std::function<void()> &warmed) {
     QWidget *spare = module() ? module()->warmUp() : nullptr;
-    if (spare)
-        engineStarted();
     if (!spare) {
         if (warmed)
             warmed();
         return;
     }
+    engineStarted();
     // Reached through the meta-object, like every other use of the web view here.
     auto *once = new QObject(spare);
     QObject::connect(spare, SIGNAL(loadFinished(bool)), once, SLOT(deleteLater()));
