@@ -29,6 +29,29 @@ bool fetchForPage(const std::string &address, const std::vector<std::string> &he
     return net::streamRequest(address, headerLines, {onHead, onBody, stop});
 }
 
+// Switches with features added to the list of featureSwitch ("--enable-features" or
+// "--disable-features"), which is added when the switches have none.
+QByteArray withFeatures(const QByteArray &switches, const QByteArray &featureSwitch,
+                        const QByteArray &features) {
+    // The engine reads a switch named twice as its last value alone: the features join the list of
+    // the last one the switches have.
+    const QByteArray named = featureSwitch + '=';
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+    for (qsizetype at = switches.lastIndexOf(named); at >= 0;
+         at = at > 0 ? switches.lastIndexOf(named, at - 1) : -1) {
+        if (at > 0 && !isSpace(switches[at - 1]))
+            continue; // part of another switch's value
+        qsizetype end = at + named.size();
+        if (end < switches.size() && switches[end] == '"')
+            ++end;
+        const qsizetype listStart = end;
+        while (end < switches.size() && !isSpace(switches[end]) && switches[end] != '"')
+            ++end;
+        return switches.left(end) + (end > listStart ? "," : "") + features + switches.mid(end);
+    }
+    return (switches + ' ' + named + features).trimmed();
+}
+
 // The engine's switches as the user's environment gave them, read before the program changed them.
 QByteArray g_userSwitches;
 
@@ -189,27 +212,6 @@ void setBrowserMoviePlaying(QWidget *browser, std::optional<bool> playing,
         module()->setMoviePlaying(browser, playing, done);
     else if (done)
         done(std::nullopt);
-}
-
-QByteArray withFeatures(const QByteArray &switches, const QByteArray &featureSwitch,
-                        const QByteArray &features) {
-    // The engine reads a switch named twice as its last value alone: the features join the list of
-    // the last one the switches have.
-    const QByteArray named = featureSwitch + '=';
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
-    for (qsizetype at = switches.lastIndexOf(named); at >= 0;
-         at = at > 0 ? switches.lastIndexOf(named, at - 1) : -1) {
-        if (at > 0 && !isSpace(switches[at - 1]))
-            continue; // part of another switch's value
-        qsizetype end = at + named.size();
-        if (end < switches.size() && switches[end] == '"')
-            ++end;
-        const qsizetype listStart = end;
-        while (end < switches.size() && !isSpace(switches[end]) && switches[end] != '"')
-            ++end;
-        return switches.left(end) + (end > listStart ? "," : "") + features + switches.mid(end);
-    }
-    return (switches + ' ' + named + features).trimmed();
 }
 
 QByteArray webEngineSwitches(const QByteArray &userSwitches, const std::string &hostRules) {

@@ -59,11 +59,6 @@ void setBrowserMoviePlaying(QWidget *browser, std::optional<bool> playing,
 // or off join the lists of the user's switches of the same name.
 QByteArray webEngineSwitches(const QByteArray &userSwitches, const std::string &hostRules);
 
-// Switches with features added to the list of featureSwitch ("--enable-features" or
-// "--disable-features"), which is added when the switches have none.
-QByteArray withFeatures(const QByteArray &switches, const QByteArray &featureSwitch,
-                        const QByteArray &features);
-
 // The web engine's host rules ("MAP host address:port, ...") for a route table; empty for none.
 // Routes of the secure port are left out: the players are fetched over http.
 std::string browserHostRules(const std::vector<net::Route> &routes);

@@ -2,6 +2,7 @@
 // any time (the transfer library for proxies, the C library for the time zone). They are set
 // before the application starts any thread; loading the browser module later only replaces them.
 
+#include "ProcessTree.h"
 #include "TestSupport.h"
 #include "net/Services.h"
 #include "playback/Browser.h"
@@ -11,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -86,6 +87,15 @@ std::string fileText(const std::filesystem::path &path) {
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
+// The process that made `pid` (the field after the command name, which may hold spaces).
+std::string parentOf(const std::string &pid) {
+    const std::string stat = fileText("/proc/" + pid + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string state, parent;
+    fields >> state >> parent;
+    return parent;
+}
+
 // The web engine's helper processes below this one (their command lines name Qt's helper), and
 // how many of them were made from another (the page processes, forked from the engine's zygote).
 struct EngineProcesses {
@@ -95,23 +105,13 @@ struct EngineProcesses {
 
 EngineProcesses engineProcesses() {
     EngineProcesses found;
-    std::vector<std::pair<std::string, bool>> below{{std::to_string(getpid()), false}}; // pid, engine's
-    while (!below.empty()) {
-        const auto [pid, engines] = below.back();
-        below.pop_back();
-        std::error_code error;
-        for (const auto &task : std::filesystem::directory_iterator("/proc/" + pid + "/task", error)) {
-            std::istringstream children(fileText(task.path() / "children"));
-            for (std::string child; children >> child;) {
-                const bool engine =
-                    fileText("/proc/" + child + "/cmdline").find("QtWebEngineProcess") != std::string::npos;
-                below.emplace_back(child, engine);
-                if (engine) {
-                    found.pids.push_back(child);
-                    found.madeFromAnother += engines ? 1 : 0;
-                }
-            }
-        }
+    for (const int process : benchside::processTree(int(getpid()))) { // parents before children
+        const std::string pid = std::to_string(process);
+        if (fileText("/proc/" + pid + "/cmdline").find("QtWebEngineProcess") == std::string::npos)
+            continue;
+        if (std::find(found.pids.begin(), found.pids.end(), parentOf(pid)) != found.pids.end())
+            ++found.madeFromAnother;
+        found.pids.push_back(pid);
     }
     return found;
 }
