@@ -444,6 +444,21 @@ QString emulatorSetUp() {
   // The player asks for gamepads at every frame, and each page that asks makes the engine poll
   // them sixty times a second for as long as it plays; no movie here uses one.
   Object.defineProperty(Navigator.prototype, "getGamepads", { value: () => [], configurable: true });
+  // Out of sight (the player minimised) the emulator still draws each of the movie's frames into
+  // the canvas it shows, for nobody. While the page is hidden, the drawing calls into a canvas of
+  // the emulator's shadow trees are left out; the movie goes on as before (its script, its sound,
+  // its video decoded into the pictures it keeps), and since the emulator draws its whole stage
+  // again at every frame, the first frame after the page is shown again is whole.
+  const playerShadows = new WeakSet(); // every shadow tree of the page: the emulator's own
+  const canvas2d = CanvasRenderingContext2D.prototype;
+  for (const name of ["clearRect", "fillRect", "strokeRect", "fill", "stroke", "drawImage", "putImageData",
+                      "fillText", "strokeText"]) {
+    const draw = canvas2d[name];
+    canvas2d[name] = function (...args) {
+      if (document.hidden && playerShadows.has(this.canvas.getRootNode())) return undefined;
+      return draw.apply(this, args);
+    };
+  }
   // The player asks for a tick at every frame the screen shows, sixty a second, while a movie
   // runs at its own rate (often 12 to 30 frames a second) and its picture changes only at its
   // frames; each tick wakes the page and the engine's compositor, a frame of the movie due or not.
@@ -573,6 +588,7 @@ QString emulatorSetUp() {
   const attachShadow = Element.prototype.attachShadow;
   Element.prototype.attachShadow = function (init) {
     const shadow = attachShadow.call(this, init);
+    playerShadows.add(shadow);
     new MutationObserver(() => {
       if (shadow.querySelector("#panic, #message-overlay")) showFailure(shadow);
     }).observe(shadow, { childList: true, subtree: true });

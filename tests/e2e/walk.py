@@ -490,6 +490,24 @@ class Walk:
                    "the movie to go on (15 frames) while the player is minimised")
         wait_until(lambda: page_evaluate(s.debug_port, "window.lymSound") >= 5, 30, 0.3,
                    "the sound to go on while the player is minimised")
+        # Only the drawing stops: the canvas the player shows keeps the picture it had while a
+        # second of the movie's frames goes by.
+        shown = """(() => {
+          const player = document.querySelector("ruffle-embed, ruffle-object, ruffle-player");
+          const canvas = player && player.shadowRoot && player.shadowRoot.querySelector("canvas");
+          const context = canvas && canvas.getContext("2d");
+          if (!context) return -1;
+          const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
+          let sum = 0;
+          for (let i = 0; i < pixels.length; i += 61) sum = (sum * 31 + pixels[i]) >>> 0;
+          return sum;
+        })()"""
+        hidden_picture = page_evaluate(s.debug_port, shown)
+        check(hidden_picture != -1, "the player page has no canvas it draws into")
+        ticks = page_evaluate(s.debug_port, "window.lymTicks")
+        wait_until(lambda: page_evaluate(s.debug_port, "window.lymTicks") >= ticks + 15, 30, 0.3,
+                   "another 15 frames while the player is minimised")
+        check(page_evaluate(s.debug_port, shown) == hidden_picture, "the minimised player drew its frames")
         check(self.media_property("PlaybackStatus") == "(<'Playing'>,)", "the bus says the minimised player stopped")
         # Raise brings the minimised player back.
         self.media_player("org.mpris.MediaPlayer2.Raise")
