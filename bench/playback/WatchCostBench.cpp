@@ -53,7 +53,7 @@ namespace {
 
 constexpr int kWarmUpMs = 5000;
 constexpr int kMeasuredMs = 20000;
-const int kRounds = qEnvironmentVariableIntValue("LYM_WATCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("LYM_WATCH_ROUNDS") : 3;
+const int kRounds = qEnvironmentVariableIntValue("LYM_WATCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("LYM_WATCH_ROUNDS") : 5;
 // From minimising the mini player to measuring it: the page learns it is hidden and stops drawing.
 constexpr int kSettleMs = 3000;
 // Where each side's picture is on the benchmark's display: the mini player where the window
