@@ -54,10 +54,12 @@ QByteArray withFeatures(const QByteArray &switches, const QByteArray &featureSwi
 
 // The engine's switches as the user's environment gave them, read before the program changed them.
 QByteArray g_userSwitches;
+bool g_switchesNamed = false; // the program's in their place, until the engine has read them
 
 // The web engine's switches, set before the first browser starts the engine, which reads them once.
 void setWebEngineSwitches() {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", webEngineSwitches(g_userSwitches, browserHostRules(net::routes())));
+    g_switchesNamed = true;
 }
 
 // The window system's OpenGL, which the X11 platform reads as the application object starts.
@@ -129,7 +131,15 @@ void startEngineProcessesThroughLauncher() {
 // is named to no one else: a browser the program opens a link in, built on another version of the
 // same engine, would start its helpers through it. Emptied in place, as the table of variables
 // keeps its size; the engine takes an empty path for none.
+//
+// The engine's switches too: a program the user opens a link in, or the program itself restarted
+// after an update, finds the user's own switches again, not the program's (the demo build's routes
+// among them). Put back in place.
 void engineStarted() {
+    if (g_switchesNamed) {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", g_userSwitches);
+        g_switchesNamed = false;
+    }
     if (!g_launcherNamed)
         return;
     qputenv(kEngineProcessVariable, QByteArray());

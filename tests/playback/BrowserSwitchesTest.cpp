@@ -1,12 +1,16 @@
 // The web engine's switches live in the environment, which the program's other threads read at
 // any time (the transfer library for proxies, the C library for the time zone). They are set
-// before the application starts any thread; loading the browser module later only replaces them.
+// before the application starts any thread; loading the browser module and starting the engine
+// later only replace them.
 
 #include "ProcessTree.h"
 #include "TestSupport.h"
 #include "net/Services.h"
 #include "playback/Browser.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 #include <QWidget>
 
@@ -63,9 +67,23 @@ int environmentEntries() {
     return count;
 }
 
-TEST(BrowserSwitches, LoadingTheModuleReplacesTheSwitchesWithoutAddingAVariable) {
-    // As a test's simulator does: routes set once the application runs.
-    net::setRoutes({{"v.example.com", 0, "127.0.0.1", 8123}});
+// QTWEBENGINE_CHROMIUM_FLAGS as the process was started with it ("" when it had none).
+QByteArray startingSwitches() {
+    std::ifstream file("/proc/self/environ", std::ios::binary);
+    const std::string name = "QTWEBENGINE_CHROMIUM_FLAGS=";
+    for (std::string entry; std::getline(file, entry, '\0');)
+        if (entry.starts_with(name))
+            return QByteArray::fromStdString(entry.substr(name.size()));
+    return {};
+}
+
+// The engine gets the program's switches (the route set once the application runs, as a test's
+// simulator sets it, takes a page to a local server); once it has them, the variable holds the
+// user's own again, for the programs the user opens links in. Neither write adds a variable.
+TEST(BrowserSwitches, TheEngineTakesTheProgramsSwitchesAndTheUserGetsTheirsBack) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    net::setRoutes({{"v.example.com", 0, "127.0.0.1", server.serverPort()}});
     char **const table = environ;
     const int entries = environmentEntries();
 
@@ -74,10 +92,18 @@ TEST(BrowserSwitches, LoadingTheModuleReplacesTheSwitchesWithoutAddingAVariable)
 
     EXPECT_EQ(environ, table);
     EXPECT_EQ(environmentEntries(), entries);
-    const QByteArray switches = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    EXPECT_TRUE(switches.contains("--js-flags=--wasm-lazy-compilation")) << switches.constData();
-    EXPECT_TRUE(switches.contains("--host-resolver-rules=") && switches.contains("v.example.com"))
-        << switches.constData();
+    EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), startingSwitches());
+
+    QByteArray request;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        QTcpSocket *connection = server.nextPendingConnection();
+        QObject::connect(connection, &QTcpSocket::readyRead, connection,
+                         [&, connection] { request += connection->readAll(); });
+    });
+    playback::browserLoad(browser.get(), QUrl(QStringLiteral("http://v.example.com/route")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return request.contains("\r\n\r\n"); }, 60000));
+    EXPECT_TRUE(request.startsWith("GET /route ")) << request.constData();
+    EXPECT_TRUE(request.contains("Host: v.example.com\r\n")) << request.constData();
     net::clearRoutes();
 }
 
