@@ -140,10 +140,10 @@ void engineStarted() {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", g_userSwitches);
         g_switchesNamed = false;
     }
-    if (!g_launcherNamed)
-        return;
-    qputenv(kEngineProcessVariable, QByteArray());
-    g_launcherNamed = false;
+    if (g_launcherNamed) {
+        qputenv(kEngineProcessVariable, QByteArray());
+        g_launcherNamed = false;
+    }
 }
 
 } // namespace
