@@ -12,6 +12,7 @@
 // scheme, and the program fetches it with its own network layer and streams the answer back.
 
 #include "playback/browser/BrowserPlugin.h"
+#include "playback/browser/CoveredWatch.h"
 #include "playback/browser/PageFetch.h"
 
 #include <QBuffer>
@@ -667,6 +668,7 @@ QWebEngineView *newPlayerView(QWidget *parent) {
     view->setPage(page);
     // The player's area opens no menu.
     view->setContextMenuPolicy(Qt::NoContextMenu);
+    browsermodule::hideWhileCovered(view);
     return view;
 }
 

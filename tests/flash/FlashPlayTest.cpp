@@ -178,6 +178,55 @@ TEST_F(FlashTest, TheEmulatorTicksAtTheMoviesFrameRate) {
     EXPECT_TRUE(playsVideo(browser)) << "the picture stood still";
 }
 
+// A player wholly covered by another window is out of sight for its page, as a minimised one is:
+// the movie goes on (the emulator is ticked from its own timer) and the picture it shows stays as
+// it was; with half of it uncovered the page is in sight again and the picture moves.
+TEST_F(FlashTest, APlayerCoveredByAnotherWindowDrawsNothingUntilUncovered) {
+    QWidget *browser = playOnSite(0, 11, 0);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(playsVideo(browser)) << "the movie never started";
+    const auto hidden = [&] { return runInPage(browser, QStringLiteral("return document.hidden;")).toBool(); };
+    ASSERT_FALSE(hidden());
+    // The emulator's timer for a hidden page is a worker: its requests for frames are counted.
+    runInPage(browser, QStringLiteral(R"(
+        window.lymTicks = 0;
+        const PageWorker = window.Worker;
+        window.Worker = function (...made) {
+          const worker = new PageWorker(...made);
+          worker.addEventListener("message", () => ++window.lymTicks);
+          return worker;
+        };
+        return true;)"));
+    const auto ticks = [&] { return runInPage(browser, QStringLiteral("return window.lymTicks;")).toInt(); };
+    const QString shownPicture = QStringLiteral(R"(
+        const player = document.querySelector("ruffle-embed, ruffle-object, ruffle-player");
+        const canvas = player && player.shadowRoot && player.shadowRoot.querySelector("canvas");
+        const context = canvas && canvas.getContext("2d");
+        if (!context) return -1;
+        const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
+        let sum = 0;
+        for (let i = 0; i < pixels.length; i += 61) sum = (sum * 31 + pixels[i]) >>> 0;
+        return sum;)");
+
+    QWidget *player = browser->window();
+    QWidget cover; // another program's window, over the whole player
+    cover.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    cover.setGeometry(player->frameGeometry().adjusted(-8, -8, 8, 8));
+    cover.show();
+    ASSERT_TRUE(testsupport::waitUntil(hidden, 30000)) << "the covered player's page is in sight";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ticks() >= 15; }, 30000)) << "the movie stopped while covered";
+    const QVariant picture = runInPage(browser, shownPicture);
+    ASSERT_NE(picture.toLongLong(), -1) << "the player page has no canvas it draws into";
+    const int before = ticks();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ticks() >= before + 15; }, 30000));
+    EXPECT_EQ(runInPage(browser, shownPicture), picture) << "the covered player drew its frames";
+
+    // Half of the player uncovered: in sight again, and moving.
+    cover.setGeometry(player->frameGeometry().adjusted(-8, -8, -player->frameGeometry().width() / 2, 8));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !hidden(); }, 30000)) << "the half-covered player stays out of sight";
+    EXPECT_TRUE(playsVideo(browser)) << "the picture stood still once uncovered";
+}
+
 // While the movie loads the player area is black, as a player's stage is, never white.
 TEST_F(FlashTest, ThePlayerAreaIsBlackUntilTheFirstFrame) {
     sim().setFault(net::kPlayerHost, servicesim::Fault::Stall); // the movie never comes
