@@ -8,12 +8,14 @@
 // (a page shared with this process would count only half in the program's memory). Once the
 // picture moves, after 5 s of warm-up, 20 s of playing are measured: the processor time of the
 // whole process tree (the program or browser and every child: renderer, GPU and utility processes)
-// and its proportional memory (PSS) at the end; then the side is minimised (the display runs a
-// window manager, as a desktop does) and measured for as long again. Chromium's minimised share
-// is printed beside the mini player's: what the same emulator costs out of sight in the browser.
+// and its proportional memory (PSS) at the end; then a window of this process covers the side's
+// window whole, as another program's window does, and the side is measured for as long again;
+// then, uncovered, it is minimised (the display runs a window manager, as a desktop does) and
+// measured once more. Chromium's covered and minimised shares are printed beside the mini
+// player's: what the same emulator costs out of sight in the browser.
 // The sides take turns, rounds in random order; the figures are medians of each round's ratio. A
-// side whose picture does not move fails the run, and so does a mini player whose sound (the
-// movie streams a tone) stops while it is minimised: the engine's audio service stops working
+// side whose picture does not move fails the run, and so does a side whose sound (the movie
+// streams a tone) stops while it is covered or minimised: the engine's audio service stops working
 // then.
 // LYM_WATCH_DETAIL=1 prints each process's processor time and memory, to see where they go;
 // LYM_WATCH_ROUNDS=n runs n rounds instead of three, for trying a change out.
@@ -37,6 +39,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,6 +47,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <signal.h>
@@ -54,8 +58,10 @@ namespace {
 constexpr int kWarmUpMs = 5000;
 constexpr int kMeasuredMs = 20000;
 const int kRounds = qEnvironmentVariableIntValue("LYM_WATCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("LYM_WATCH_ROUNDS") : 5;
-// From minimising the mini player to measuring it: the page learns it is hidden and stops drawing.
+// From covering or minimising a side to measuring it: the page learns it is hidden and stops drawing.
 constexpr int kSettleMs = 3000;
+// How far the covering window reaches beyond the covered one's own: over its frame as well.
+constexpr int kCoverMargin = 40;
 // Where each side's picture is on the benchmark's display: the mini player where the window
 // system puts it (the child reports it), Chromium's app window at this place and size.
 const QRect kBrowserWindow(1040, 50, 980, 566);
@@ -157,18 +163,47 @@ bool minimiseWindow(const QByteArray &window) {
                                                          QString::fromLatin1(window)}) == 0;
 }
 
+// Where the X window `window` is on the screen, as the window system says.
+std::optional<QRect> windowOutline(const QByteArray &window) {
+    QProcess geometry;
+    geometry.start(QStringLiteral("xdotool"),
+                   {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(window)});
+    if (window.isEmpty() || !geometry.waitForFinished(15000) || geometry.exitCode() != 0)
+        return std::nullopt;
+    std::map<QByteArray, int> said; // X=, Y=, WIDTH=, HEIGHT=
+    for (const QByteArray &line : geometry.readAllStandardOutput().split('\n'))
+        if (const int equals = line.indexOf('='); equals > 0)
+            said[line.left(equals)] = line.mid(equals + 1).toInt();
+    const QRect outline(said["X"], said["Y"], said["WIDTH"], said["HEIGHT"]);
+    return outline.isEmpty() ? std::nullopt : std::optional<QRect>(outline);
+}
+
 struct Watch {
     double processorSeconds = 0;
     double pssKb = 0;
+    double coveredSeconds = 0;   // over the same time, covered by another window
     double minimisedSeconds = 0; // over the same time, once minimised
     double soundSeconds = 0;     // the audio service's part of processorSeconds
+    double coveredSoundSeconds = 0;   // and of coveredSeconds
     double minimisedSoundSeconds = 0; // and of minimisedSeconds
 };
 
-// Starts a side, waits until its picture moves, warms up, measures, ends the side. With
-// `minimise`, the side is then minimised and measured again for as long.
+// The processor time and the audio service's part of it that the tree of `root` spends over the
+// measured time, from kSettleMs on.
+std::pair<double, double> measureOutOfSight(int root) {
+    QTest::qWait(kSettleMs);
+    const auto before = treeProcessorSeconds(root);
+    QTest::qWait(kMeasuredMs);
+    const auto after = treeProcessorSeconds(root);
+    return {spent(before, after), soundSpent(before, after)};
+}
+
+// Starts a side, waits until its picture moves, warms up, measures, ends the side. The side is
+// then covered whole by a window above it (its own window is where `outline` says) and measured
+// again for as long; then uncovered, minimised by `minimise` and measured once more.
 std::optional<Watch> watch(QProcess &side, const std::function<std::optional<QRect>()> &area, const char *name,
-                           const std::function<bool()> &minimise = {}) {
+                           const std::function<std::optional<QRect>()> &outline,
+                           const std::function<bool()> &minimise) {
     if (!side.waitForStarted(30000)) {
         std::fprintf(stderr, "bench_watch_cost: %s did not start: %s\n", name, qPrintable(side.errorString()));
         return std::nullopt;
@@ -205,28 +240,43 @@ std::optional<Watch> watch(QProcess &side, const std::function<std::optional<QRe
     Watch result{spent(before, seen), treePssKb(root)};
     result.soundSeconds = soundSpent(before, seen);
     const bool stillMoving = pictureMoves(*shown);
-    if (stillMoving && minimise) {
-        if (!minimise()) {
-            std::fprintf(stderr, "bench_watch_cost: %s could not be minimised\n", name);
-            end();
-            return std::nullopt;
-        }
-        QTest::qWait(kSettleMs);
-        const auto hidden = treeProcessorSeconds(root);
-        QTest::qWait(kMeasuredMs);
-        const auto out = treeProcessorSeconds(root);
-        result.minimisedSeconds = spent(hidden, out);
-        result.minimisedSoundSeconds = soundSpent(hidden, out);
-    }
-    end();
     if (!stillMoving) {
+        end();
         std::fprintf(stderr, "bench_watch_cost: the picture in %s stopped moving\n", name);
         return std::nullopt;
     }
+    const std::optional<QRect> window = outline();
+    if (!window) {
+        end();
+        std::fprintf(stderr, "bench_watch_cost: the window of %s was not found\n", name);
+        return std::nullopt;
+    }
+    {
+        // Another program's window over it: above every other, as the window the user works in.
+        QWidget cover;
+        cover.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        cover.setGeometry(window->adjusted(-kCoverMargin, -kCoverMargin, kCoverMargin, kCoverMargin));
+        cover.show();
+        if (!QTest::qWaitForWindowExposed(&cover)) {
+            end();
+            std::fprintf(stderr, "bench_watch_cost: %s could not be covered\n", name);
+            return std::nullopt;
+        }
+        std::tie(result.coveredSeconds, result.coveredSoundSeconds) = measureOutOfSight(root);
+    }
+    if (!minimise()) {
+        end();
+        std::fprintf(stderr, "bench_watch_cost: %s could not be minimised\n", name);
+        return std::nullopt;
+    }
+    std::tie(result.minimisedSeconds, result.minimisedSoundSeconds) = measureOutOfSight(root);
+    end();
     // The processor time is counted in hundredths of a second: playing sound costs several.
-    if (minimise && (result.soundSeconds < 0.05 || result.minimisedSoundSeconds < result.soundSeconds / 4)) {
-        std::fprintf(stderr, "bench_watch_cost: %s played no sound, or stopped it while minimised (its audio service "
-                     "%.2f s minimised against %.2f s in sight)\n", name, result.minimisedSoundSeconds, result.soundSeconds);
+    if (result.soundSeconds < 0.05 || result.coveredSoundSeconds < result.soundSeconds / 4 ||
+        result.minimisedSoundSeconds < result.soundSeconds / 4) {
+        std::fprintf(stderr, "bench_watch_cost: %s played no sound, or stopped it while out of sight (its audio "
+                     "service %.2f s covered and %.2f s minimised against %.2f s in sight)\n", name,
+                     result.coveredSoundSeconds, result.minimisedSoundSeconds, result.soundSeconds);
         return std::nullopt;
     }
     return result;
@@ -246,6 +296,10 @@ std::optional<Watch> watchMiniPlayer(int simulatorPort) {
             return std::nullopt;
         return output.mid(at + key.size() + 1, output.indexOf('\n', at) - at - key.size() - 1).split(' ');
     };
+    const auto outline = [&]() -> std::optional<QRect> {
+        const auto window = reported("WINDOW");
+        return window ? windowOutline(window->value(0)) : std::nullopt;
+    };
     const auto minimise = [&] {
         const auto window = reported("WINDOW");
         return window && minimiseWindow(window->value(0));
@@ -255,7 +309,7 @@ std::optional<Watch> watchMiniPlayer(int simulatorPort) {
         if (!f)
             return std::nullopt;
         return QRect(f->value(0).toInt(), f->value(1).toInt(), f->value(2).toInt(), f->value(3).toInt());
-    }, "the mini player", minimise);
+    }, "the mini player", outline, minimise);
 }
 
 // Chromium's side: an app window on the same page with the emulator, from a private profile.
@@ -292,7 +346,8 @@ std::optional<Watch> watchChromium(const QString &chromium) {
         const QList<QByteArray> windows = search.readAllStandardOutput().trimmed().split('\n');
         return std::all_of(windows.begin(), windows.end(), minimiseWindow);
     };
-    return watch(browser, [&] { return std::optional<QRect>(middle); }, "Chromium", minimise);
+    return watch(browser, [&] { return std::optional<QRect>(middle); }, "Chromium",
+                 [] { return std::optional<QRect>(kBrowserWindow); }, minimise);
 }
 
 } // namespace
@@ -310,7 +365,8 @@ int main(int argc, char **argv) {
     }
     servicesim::Simulator &sim = benchplay::startSimulator();
 
-    std::vector<double> processorRatios, memoryRatios, minimisedRatios, browserMinimisedRatios;
+    std::vector<double> processorRatios, memoryRatios, coveredRatios, browserCoveredRatios, minimisedRatios,
+        browserMinimisedRatios;
     std::vector<double> ours, theirs, oursMb, theirsMb;
     std::mt19937 shuffler(20261214);
     for (int round = 0; round < kRounds; ++round) {
@@ -326,16 +382,20 @@ int main(int argc, char **argv) {
             return 1;
         processorRatios.push_back(mini->processorSeconds / browser->processorSeconds);
         memoryRatios.push_back(mini->pssKb / browser->pssKb);
+        coveredRatios.push_back(mini->coveredSeconds / mini->processorSeconds);
+        browserCoveredRatios.push_back(browser->coveredSeconds / browser->processorSeconds);
         minimisedRatios.push_back(mini->minimisedSeconds / mini->processorSeconds);
         browserMinimisedRatios.push_back(browser->minimisedSeconds / browser->processorSeconds);
         ours.push_back(mini->processorSeconds);
         theirs.push_back(browser->processorSeconds);
         oursMb.push_back(mini->pssKb / 1024);
         theirsMb.push_back(browser->pssKb / 1024);
-        std::printf("round %d: processor time %.2f s against %.2f s, PSS %.0f MB against %.0f MB; minimised %.2f s "
-                    "against %.2f s; sound %.2f s in sight, %.2f s minimised\n",
+        std::printf("round %d: processor time %.2f s against %.2f s, PSS %.0f MB against %.0f MB; covered %.2f s "
+                    "against %.2f s; minimised %.2f s against %.2f s; sound %.2f s in sight, %.2f s covered, "
+                    "%.2f s minimised\n",
                     round + 1, mini->processorSeconds, browser->processorSeconds, mini->pssKb / 1024,
-                    browser->pssKb / 1024, mini->minimisedSeconds, browser->minimisedSeconds, mini->soundSeconds,
+                    browser->pssKb / 1024, mini->coveredSeconds, browser->coveredSeconds, mini->minimisedSeconds,
+                    browser->minimisedSeconds, mini->soundSeconds, mini->coveredSoundSeconds,
                     mini->minimisedSoundSeconds);
         std::fflush(stdout);
     }
@@ -343,12 +403,17 @@ int main(int argc, char **argv) {
                 "against %.0f MB\n",
                 kMeasuredMs / 1000, benchside::median(ours), benchside::median(theirs), benchside::median(oursMb),
                 benchside::median(theirsMb));
+    std::printf("covered / in sight: the mini player %.2f, Chromium %.2f\n", benchside::median(coveredRatios),
+                benchside::median(browserCoveredRatios));
     std::printf("minimised / in sight: the mini player %.2f, Chromium %.2f\n", benchside::median(minimisedRatios),
                 benchside::median(browserMinimisedRatios));
     benchside::printFigure("playing 20 s, the mini player / Chromium with the same emulator, processor time",
                            benchside::median(processorRatios), benchside::Goal::AtMost, 0.8);
     benchside::printFigure("playing 20 s, the mini player / Chromium with the same emulator, memory (PSS)",
                            benchside::median(memoryRatios), benchside::Goal::AtMost, 0.6);
+    benchside::printFigure("playing 20 s, the mini player covered by another window / the same player in sight, "
+                           "processor time",
+                           benchside::median(coveredRatios), benchside::Goal::AtMost, 0.3);
     benchside::printFigure("playing 20 s, the mini player minimised / the same player in sight, processor time",
                            benchside::median(minimisedRatios), benchside::Goal::AtMost, 0.3);
     return 0;
