@@ -166,8 +166,8 @@ bool minimiseWindow(const QByteArray &window) {
 // Where the X window `window` is on the screen, as the window system says.
 std::optional<QRect> windowOutline(const QByteArray &window) {
     QProcess geometry;
-    geometry.start(QStringLiteral("xdotool"),
-                   {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(window)});
+    geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                                               QString::fromLatin1(window)});
     if (window.isEmpty() || !geometry.waitForFinished(15000) || geometry.exitCode() != 0)
         return std::nullopt;
     std::map<QByteArray, int> said; // X=, Y=, WIDTH=, HEIGHT=
@@ -201,8 +201,8 @@ std::pair<double, double> measureOutOfSight(int root) {
 // Starts a side, waits until its picture moves, warms up, measures, ends the side. The side is
 // then covered whole by a window above it (its own window is where `outline` says) and measured
 // again for as long; then uncovered, minimised by `minimise` and measured once more.
-std::optional<Watch> watch(QProcess &side, const std::function<std::optional<QRect>()> &area, const char *name,
-                           const std::function<std::optional<QRect>()> &outline,
+std::optional<Watch> watch(QProcess &side, const std::function<std::optional<QRect>()> &area,
+                           const char *name, const std::function<std::optional<QRect>()> &outline,
                            const std::function<bool()> &minimise) {
     if (!side.waitForStarted(30000)) {
         std::fprintf(stderr, "bench_watch_cost: %s did not start: %s\n", name, qPrintable(side.errorString()));
@@ -274,9 +274,10 @@ std::optional<Watch> watch(QProcess &side, const std::function<std::optional<QRe
     // The processor time is counted in hundredths of a second: playing sound costs several.
     if (result.soundSeconds < 0.05 || result.coveredSoundSeconds < result.soundSeconds / 4 ||
         result.minimisedSoundSeconds < result.soundSeconds / 4) {
-        std::fprintf(stderr, "bench_watch_cost: %s played no sound, or stopped it while out of sight (its audio "
-                     "service %.2f s covered and %.2f s minimised against %.2f s in sight)\n", name,
-                     result.coveredSoundSeconds, result.minimisedSoundSeconds, result.soundSeconds);
+        std::fprintf(stderr,
+                     "bench_watch_cost: %s played no sound, or stopped it while out of sight (its audio "
+                     "service %.2f s covered and %.2f s minimised against %.2f s in sight)\n",
+                     name, result.coveredSoundSeconds, result.minimisedSoundSeconds, result.soundSeconds);
         return std::nullopt;
     }
     return result;
@@ -304,12 +305,15 @@ std::optional<Watch> watchMiniPlayer(int simulatorPort) {
         const auto window = reported("WINDOW");
         return window && minimiseWindow(window->value(0));
     };
-    return watch(child, [&]() -> std::optional<QRect> {
-        const auto f = reported("AREA");
-        if (!f)
-            return std::nullopt;
-        return QRect(f->value(0).toInt(), f->value(1).toInt(), f->value(2).toInt(), f->value(3).toInt());
-    }, "the mini player", outline, minimise);
+    return watch(
+        child,
+        [&]() -> std::optional<QRect> {
+            const auto f = reported("AREA");
+            if (!f)
+                return std::nullopt;
+            return QRect(f->value(0).toInt(), f->value(1).toInt(), f->value(2).toInt(), f->value(3).toInt());
+        },
+        "the mini player", outline, minimise);
 }
 
 // Chromium's side: an app window on the same page with the emulator, from a private profile.
@@ -346,8 +350,9 @@ std::optional<Watch> watchChromium(const QString &chromium) {
         const QList<QByteArray> windows = search.readAllStandardOutput().trimmed().split('\n');
         return std::all_of(windows.begin(), windows.end(), minimiseWindow);
     };
-    return watch(browser, [&] { return std::optional<QRect>(middle); }, "Chromium",
-                 [] { return std::optional<QRect>(kBrowserWindow); }, minimise);
+    return watch(
+        browser, [&] { return std::optional<QRect>(middle); }, "Chromium",
+        [] { return std::optional<QRect>(kBrowserWindow); }, minimise);
 }
 
 } // namespace
@@ -390,13 +395,14 @@ int main(int argc, char **argv) {
         theirs.push_back(browser->processorSeconds);
         oursMb.push_back(mini->pssKb / 1024);
         theirsMb.push_back(browser->pssKb / 1024);
-        std::printf("round %d: processor time %.2f s against %.2f s, PSS %.0f MB against %.0f MB; covered %.2f s "
-                    "against %.2f s; minimised %.2f s against %.2f s; sound %.2f s in sight, %.2f s covered, "
-                    "%.2f s minimised\n",
-                    round + 1, mini->processorSeconds, browser->processorSeconds, mini->pssKb / 1024,
-                    browser->pssKb / 1024, mini->coveredSeconds, browser->coveredSeconds, mini->minimisedSeconds,
-                    browser->minimisedSeconds, mini->soundSeconds, mini->coveredSoundSeconds,
-                    mini->minimisedSoundSeconds);
+        std::printf(
+            "round %d: processor time %.2f s against %.2f s, PSS %.0f MB against %.0f MB; covered %.2f s "
+            "against %.2f s; minimised %.2f s against %.2f s; sound %.2f s in sight, %.2f s covered, "
+            "%.2f s minimised\n",
+            round + 1, mini->processorSeconds, browser->processorSeconds, mini->pssKb / 1024,
+            browser->pssKb / 1024, mini->coveredSeconds, browser->coveredSeconds, mini->minimisedSeconds,
+            browser->minimisedSeconds, mini->soundSeconds, mini->coveredSoundSeconds,
+            mini->minimisedSoundSeconds);
         std::fflush(stdout);
     }
     std::printf("medians over %d s of playing: processor time %.2f s against Chromium's %.2f s, PSS %.0f MB "
@@ -411,9 +417,10 @@ int main(int argc, char **argv) {
                            benchside::median(processorRatios), benchside::Goal::AtMost, 0.8);
     benchside::printFigure("playing 20 s, the mini player / Chromium with the same emulator, memory (PSS)",
                            benchside::median(memoryRatios), benchside::Goal::AtMost, 0.6);
-    benchside::printFigure("playing 20 s, the mini player covered by another window / the same player in sight, "
-                           "processor time",
-                           benchside::median(coveredRatios), benchside::Goal::AtMost, 0.3);
+    benchside::printFigure(
+        "playing 20 s, the mini player covered by another window / the same player in sight, "
+        "processor time",
+        benchside::median(coveredRatios), benchside::Goal::AtMost, 0.3);
     benchside::printFigure("playing 20 s, the mini player minimised / the same player in sight, processor time",
                            benchside::median(minimisedRatios), benchside::Goal::AtMost, 0.3);
     return 0;

@@ -23,7 +23,9 @@ namespace {
 // that window is wholly covered.
 class CoveredWatch : public QObject, public QAbstractNativeEventFilter {
 public:
-    CoveredWatch(xcb_connection_t *connection, QObject *parent) : QObject(parent), connection_(connection) {
+    CoveredWatch(xcb_connection_t *connection, QObject *parent)
+        : QObject(parent)
+        , connection_(connection) {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
 

@@ -8,6 +8,7 @@ import os
 import re
 import subprocess
 import time
+from pathlib import Path
 
 from session import (CONFIG_FILE, CONVERT, NEWLY_AIRED_FILE, PAGE_FILE, Failure, check, page_evaluate, region_stats,
                      regions_differ, wait_until)
@@ -492,16 +493,7 @@ class Walk:
                    "the sound to go on while the player is minimised")
         # Only the drawing stops: the canvas the player shows keeps the picture it had while a
         # second of the movie's frames goes by.
-        shown = """(() => {
-          const player = document.querySelector("ruffle-embed, ruffle-object, ruffle-player");
-          const canvas = player && player.shadowRoot && player.shadowRoot.querySelector("canvas");
-          const context = canvas && canvas.getContext("2d");
-          if (!context) return -1;
-          const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
-          let sum = 0;
-          for (let i = 0; i < pixels.length; i += 61) sum = (sum * 31 + pixels[i]) >>> 0;
-          return sum;
-        })()"""
+        shown = (Path(__file__).resolve().parent.parent / "common" / "shown-picture.js").read_text()
         hidden_picture = page_evaluate(s.debug_port, shown)
         check(hidden_picture != -1, "the player page has no canvas it draws into")
         ticks = page_evaluate(s.debug_port, "window.lymTicks")

@@ -185,7 +185,9 @@ TEST_F(FlashTest, APlayerCoveredByAnotherWindowDrawsNothingUntilUncovered) {
     QWidget *browser = playOnSite(0, 11, 0);
     ASSERT_NE(browser, nullptr);
     ASSERT_TRUE(playsVideo(browser)) << "the movie never started";
-    const auto hidden = [&] { return runInPage(browser, QStringLiteral("return document.hidden;")).toBool(); };
+    const auto hidden = [&] {
+        return runInPage(browser, QStringLiteral("return document.hidden;")).toBool();
+    };
     ASSERT_FALSE(hidden());
     // The emulator's timer for a hidden page is a worker: its requests for frames are counted.
     runInPage(browser, QStringLiteral(R"(
@@ -198,15 +200,10 @@ TEST_F(FlashTest, APlayerCoveredByAnotherWindowDrawsNothingUntilUncovered) {
         };
         return true;)"));
     const auto ticks = [&] { return runInPage(browser, QStringLiteral("return window.lymTicks;")).toInt(); };
-    const QString shownPicture = QStringLiteral(R"(
-        const player = document.querySelector("ruffle-embed, ruffle-object, ruffle-player");
-        const canvas = player && player.shadowRoot && player.shadowRoot.querySelector("canvas");
-        const context = canvas && canvas.getContext("2d");
-        if (!context) return -1;
-        const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
-        let sum = 0;
-        for (let i = 0; i < pixels.length; i += 61) sum = (sum * 31 + pixels[i]) >>> 0;
-        return sum;)");
+    QFile pictureSum(QStringLiteral(LYM_TEST_COMMON_DIR "/shown-picture.js"));
+    ASSERT_TRUE(pictureSum.open(QIODevice::ReadOnly));
+    const QString shownPicture =
+        QStringLiteral("return (\n") + QString::fromUtf8(pictureSum.readAll()) + QStringLiteral("\n);");
 
     QWidget *player = browser->window();
     QWidget cover; // another program's window, over the whole player
@@ -214,7 +211,8 @@ TEST_F(FlashTest, APlayerCoveredByAnotherWindowDrawsNothingUntilUncovered) {
     cover.setGeometry(player->frameGeometry().adjusted(-8, -8, 8, 8));
     cover.show();
     ASSERT_TRUE(testsupport::waitUntil(hidden, 30000)) << "the covered player's page is in sight";
-    ASSERT_TRUE(testsupport::waitUntil([&] { return ticks() >= 15; }, 30000)) << "the movie stopped while covered";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ticks() >= 15; }, 30000))
+        << "the movie stopped while covered";
     const QVariant picture = runInPage(browser, shownPicture);
     ASSERT_NE(picture.toLongLong(), -1) << "the player page has no canvas it draws into";
     const int before = ticks();
@@ -223,7 +221,8 @@ TEST_F(FlashTest, APlayerCoveredByAnotherWindowDrawsNothingUntilUncovered) {
 
     // Half of the player uncovered: in sight again, and moving.
     cover.setGeometry(player->frameGeometry().adjusted(-8, -8, -player->frameGeometry().width() / 2, 8));
-    EXPECT_TRUE(testsupport::waitUntil([&] { return !hidden(); }, 30000)) << "the half-covered player stays out of sight";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !hidden(); }, 30000))
+        << "the half-covered player stays out of sight";
     EXPECT_TRUE(playsVideo(browser)) << "the picture stood still once uncovered";
 }
 
